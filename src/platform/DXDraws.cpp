@@ -1,0 +1,406 @@
+// The drawing surface's operations on SDL surfaces, its text canvas on SDL_ttf and fontconfig, and the picture list.
+#include "DXDraws.h"
+
+#include "DIB.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+
+namespace {
+
+Uint32 PixelFormatOfDepth(int BitCount) {
+  switch (BitCount) {
+    case 8: return SDL_PIXELFORMAT_INDEX8;
+    case 15: return SDL_PIXELFORMAT_RGB555;
+    case 16: return SDL_PIXELFORMAT_RGB565;
+    case 24: return SDL_PIXELFORMAT_RGB24;
+    default: return SDL_PIXELFORMAT_RGB888;
+  }
+}
+
+// The rectangle cut to the surface; false when nothing is left.
+bool Clip(const TRect& R, int W, int H, SDL_Rect& Out) {
+  const int L = std::max(R.Left, 0), T = std::max(R.Top, 0);
+  const int Rt = std::min(R.Right, W), B = std::min(R.Bottom, H);
+  if (L >= Rt || T >= B) return false;
+  Out = {L, T, Rt - L, B - T};
+  return true;
+}
+
+class TSurfaceLock {
+public:
+  explicit TSurfaceLock(SDL_Surface* S) : FS(S), FLocked(SDL_MUSTLOCK(S) && SDL_LockSurface(S) == 0) {}
+  ~TSurfaceLock() {
+    if (FLocked) SDL_UnlockSurface(FS);
+  }
+
+private:
+  SDL_Surface* FS;
+  bool FLocked;
+};
+
+inline int Sub(int Channel, int By) { return Channel > By ? Channel - By : 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Fonts: found by family name through fontconfig, opened with SDL_ttf at 96 dots per inch.
+
+class TCanvasFont {
+public:
+  TCanvasFont(const std::string& Name, int Size) : FName(Name), FSize(Size) {
+    if (!TTF_WasInit() && TTF_Init() != 0) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
+    const std::string File = FindFile(Name);
+    if (File.empty()) throw Exception("Canvas does not allow drawing: no font for \"" + Name + "\"");
+    FFont = TTF_OpenFontDPI(File.c_str(), Size, 96, 96);
+    if (!FFont) throw Exception("Canvas does not allow drawing: " + File + ": " + TTF_GetError());
+  }
+  ~TCanvasFont() {
+    for (auto& Entry : FRendered) SDL_FreeSurface(Entry.Surface);
+    if (FFont) TTF_CloseFont(FFont);
+  }
+  bool Is(const std::string& Name, int Size) const { return Name == FName && Size == FSize; }
+  TTF_Font* Font() const { return FFont; }
+
+  // The status line repeats a handful of texts: keep the last few rendered.
+  SDL_Surface* Rendered(const std::string& Text, TColor Color) {
+    for (auto It = FRendered.begin(); It != FRendered.end(); ++It)
+      if (It->Text == Text && It->Color == Color) {
+        FRendered.splice(FRendered.begin(), FRendered, It);
+        return FRendered.front().Surface;
+      }
+    const SDL_Color C{static_cast<Uint8>(Color & 0xFF), static_cast<Uint8>((Color >> 8) & 0xFF),
+                      static_cast<Uint8>((Color >> 16) & 0xFF), 255};
+    SDL_Surface* S = TTF_RenderUTF8_Blended(FFont, Text.c_str(), C);
+    if (!S) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
+    SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND);
+    FRendered.push_front({Text, Color, S});
+    if (FRendered.size() > 16) {
+      SDL_FreeSurface(FRendered.back().Surface);
+      FRendered.pop_back();
+    }
+    return S;
+  }
+
+private:
+  static std::string FindFile(const std::string& Family) {
+    std::string File;
+    FcPattern* Pattern = FcNameParse(reinterpret_cast<const FcChar8*>(Family.c_str()));
+    if (!Pattern) return File;
+    FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+    FcDefaultSubstitute(Pattern);
+    FcResult Result;
+    FcPattern* Match = FcFontMatch(nullptr, Pattern, &Result);
+    FcChar8* Path = nullptr;
+    if (Match && FcPatternGetString(Match, FC_FILE, 0, &Path) == FcResultMatch && Path)
+      File = reinterpret_cast<const char*>(Path);
+    if (Match) FcPatternDestroy(Match);
+    FcPatternDestroy(Pattern);
+    return File;
+  }
+
+  struct TEntry {
+    std::string Text;
+    TColor Color;
+    SDL_Surface* Surface;
+  };
+  std::string FName;
+  int FSize;
+  TTF_Font* FFont = nullptr;
+  std::list<TEntry> FRendered;
+};
+
+TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& Surface) : FSurface(Surface) {}
+TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() = default;
+
+TCanvasFont& TDirectDrawSurfaceCanvas::CurrentFont() {
+  if (!FFont || !FFont->Is(Font.Name, Font.Size)) {
+    FFont.reset();
+    FFont = std::make_unique<TCanvasFont>(Font.Name, Font.Size);
+  }
+  return *FFont;
+}
+
+void TDirectDrawSurfaceCanvas::TextExtent(const std::string& Text, int& W, int& H) {
+  W = H = 0;
+  if (TTF_SizeUTF8(CurrentFont().Font(), Text.c_str(), &W, &H) != 0)
+    throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
+}
+
+void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {
+  TCanvasFont& F = CurrentFont();
+  if (Text.empty()) return;
+  SDL_Surface* Glyphs = F.Rendered(Text, Font.Color);
+  SDL_Surface* Target = FSurface.Handle();
+  SDL_Rect At{X, Y, Glyphs->w, Glyphs->h};
+  if (Brush.Style == bsSolid) FSurface.FillRect(Bounds(X, Y, Glyphs->w, Glyphs->h), FSurface.ColorMatch(Brush.Color));
+  SDL_BlitSurface(Glyphs, nullptr, Target, &At);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TDirectDrawSurface
+
+TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
+    : FSurface(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width, 0), std::max(Height, 0), BitCount,
+                                              PixelFormatOfDepth(BitCount))) {
+  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
+  FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
+}
+
+TDirectDrawSurface::TDirectDrawSurface(SDL_Surface* Adopted) : FSurface(Adopted) {
+  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
+  FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
+}
+
+TDirectDrawSurface::~TDirectDrawSurface() {
+  FCanvas.reset();
+  SDL_FreeSurface(FSurface);
+}
+
+int TDirectDrawSurface::Width() const { return FSurface->w; }
+int TDirectDrawSurface::Height() const { return FSurface->h; }
+int TDirectDrawSurface::BitCount() const { return FSurface->format->BitsPerPixel; }
+bool TDirectDrawSurface::PaletteIndexed() const { return FSurface->format->palette != nullptr; }
+
+void TDirectDrawSurface::Fill(std::uint32_t DevColor) { FillRect(Bounds(0, 0, Width(), Height()), DevColor); }
+
+void TDirectDrawSurface::FillRect(const TRect& Rect, std::uint32_t DevColor) {
+  SDL_Rect R;
+  if (!Clip(Rect, Width(), Height(), R)) return;
+  const SDL_PixelFormat* F = FSurface->format;
+  const std::uint32_t Bits = F->palette ? (1u << F->BitsPerPixel) - 1 : F->Rmask | F->Gmask | F->Bmask | F->Amask;
+  SDL_FillRect(FSurface, &R, DevColor & Bits);
+}
+
+void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
+  if ((Color & 0xFFFFFF) == 0 || Width() == 0 || Height() == 0 || PaletteIndexed()) return;
+  SDL_Rect R;
+  if (!Clip(Rect, Width(), Height(), R)) return;
+  const int CR = Color & 0xFF, CG = (Color >> 8) & 0xFF, CB = (Color >> 16) & 0xFF;
+  TSurfaceLock Lock(FSurface);
+  const SDL_PixelFormat* F = FSurface->format;
+  auto* Row0 = static_cast<std::uint8_t*>(FSurface->pixels) + R.y * FSurface->pitch;
+  if (F->BytesPerPixel == 4 && F->Rmask == 0xFF0000 && F->Gmask == 0xFF00 && F->Bmask == 0xFF) {
+    for (int Y = 0; Y < R.h; ++Y) {
+      auto* P = reinterpret_cast<std::uint32_t*>(Row0 + Y * FSurface->pitch) + R.x;
+      for (int X = 0; X < R.w; ++X) {
+        const std::uint32_t V = P[X];
+        P[X] = (V & 0xFF000000) | Sub((V >> 16) & 0xFF, CR) << 16 | Sub((V >> 8) & 0xFF, CG) << 8 | Sub(V & 0xFF, CB);
+      }
+    }
+  } else if (F->format == SDL_PIXELFORMAT_RGB565) {
+    for (int Y = 0; Y < R.h; ++Y) {
+      auto* P = reinterpret_cast<std::uint16_t*>(Row0 + Y * FSurface->pitch) + R.x;
+      for (int X = 0; X < R.w; ++X) {
+        const int V = P[X];
+        const int R5 = V >> 11, G6 = (V >> 5) & 63, B5 = V & 31;
+        const int Red = Sub(R5 << 3 | R5 >> 2, CR), Green = Sub(G6 << 2 | G6 >> 4, CG), Blue = Sub(B5 << 3 | B5 >> 2, CB);
+        P[X] = static_cast<std::uint16_t>((Red >> 3) << 11 | (Green >> 2) << 5 | (Blue >> 3));
+      }
+    }
+  } else {
+    for (int Y = R.y; Y < R.y + R.h; ++Y)
+      for (int X = R.x; X < R.x + R.w; ++X) {
+        Uint8 Red, Green, Blue;
+        SDL_GetRGB(Pixel(X, Y), F, &Red, &Green, &Blue);
+        const Uint32 V = SDL_MapRGB(F, Sub(Red, CR), Sub(Green, CG), Sub(Blue, CB));
+        auto* P = static_cast<std::uint8_t*>(FSurface->pixels) + Y * FSurface->pitch + X * F->BytesPerPixel;
+        std::memcpy(P, &V, F->BytesPerPixel);  // little-endian: the low bytes are the pixel
+      }
+  }
+}
+
+std::uint32_t TDirectDrawSurface::ColorMatch(TColor Color) const {
+  return SDL_MapRGB(FSurface->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+void TDirectDrawSurface::SetTransparentColor(std::uint32_t DevColor) { SDL_SetColorKey(FSurface, SDL_TRUE, DevColor); }
+
+void TDirectDrawSurface::Draw(int X, int Y, const TDirectDrawSurface& Source, bool Transparent) {
+  SDL_Surface* Src = Source.Handle();
+  Uint32 Key = 0;
+  const bool HasKey = SDL_GetColorKey(Src, &Key) == 0;
+  if (HasKey) SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key);
+  SDL_Rect At{X, Y, Src->w, Src->h};
+  SDL_BlitSurface(Src, nullptr, FSurface, &At);
+  if (HasKey) SDL_SetColorKey(Src, SDL_TRUE, Key);
+}
+
+std::uint32_t TDirectDrawSurface::Pixel(int X, int Y) const {
+  if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return 0;
+  TSurfaceLock Lock(FSurface);
+  const int Bpp = FSurface->format->BytesPerPixel;
+  const auto* P = static_cast<const std::uint8_t*>(FSurface->pixels) + Y * FSurface->pitch + X * Bpp;
+  std::uint32_t V = 0;
+  std::memcpy(&V, P, Bpp);
+  return V;
+}
+
+TColor TDirectDrawSurface::PixelRGB(int X, int Y) const {
+  Uint8 R, G, B;
+  SDL_GetRGB(Pixel(X, Y), FSurface->format, &R, &G, &B);
+  return RGB(R, G, B);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TDXDraw
+
+TDXDraw::TDXDraw(TComponent* AOwner) : TControl(AOwner) {}
+
+TDXDraw::~TDXDraw() { Finalize(); }
+
+void TDXDraw::ReadDefinition(const TDXDrawDefinition& D) {
+  Name = D.Name;
+  SetLeft(D.Left);
+  SetTop(D.Top);
+  SetWidth(D.Width);
+  SetHeight(D.Height);
+  AutoInitialize = D.AutoInitialize;
+  AutoSize = D.AutoSize;
+  Color = D.Color;
+  Cursor = D.Cursor;
+  Display = D.Display;
+  Options = D.Options;
+  SurfaceWidth = D.SurfaceWidth;
+  SurfaceHeight = D.SurfaceHeight;
+  TabOrder = D.TabOrder;
+}
+
+void TDXDraw::FormShown() {
+  if (AutoInitialize && !FInitializeTried) Initialize();
+}
+
+void TDXDraw::Initialize() {
+  if (FInitialized) return;
+  FInitializeTried = true;
+  try {
+    const bool Full = Options.count(doFullScreen) > 0;
+    if (Full) Parent()->EnterFullScreen(Display.Width, Display.Height, Display.BitCount);
+    const int W = AutoSize ? Width() : SurfaceWidth, H = AutoSize ? Height() : SurfaceHeight;
+    FSurface = std::make_unique<TDirectDrawSurface>(W, H, Full ? Display.BitCount : 32);
+    FSurface->Fill(0);
+    FInitialized = true;
+  } catch (const std::exception& E) {
+    // Without a surface there is nothing to play on: report and end the program.
+    if (Application) {
+      Application->ShowException(E);
+      Application->Terminate(1);
+    }
+    return;
+  }
+  if (OnInitialize) {
+    try {
+      OnInitialize(this);
+    } catch (const std::exception& E) {
+      if (Application) Application->ShowException(E);
+      return;
+    }
+  }
+  const std::vector<TDXDrawNotify*> Notifies = FNotifies;
+  for (TDXDrawNotify* N : Notifies) N->SurfaceInitialized(*this);
+}
+
+void TDXDraw::Finalize() {
+  if (!FInitialized) return;
+  const std::vector<TDXDrawNotify*> Notifies = FNotifies;
+  for (TDXDrawNotify* N : Notifies) N->SurfaceFinalized(*this);
+  FSurface.reset();
+  FInitialized = false;
+}
+
+void TDXDraw::Flip() {
+  if (!FInitialized || !Parent()) return;
+  Parent()->PresentControl(FSurface->Handle(), Left(), Top());
+}
+
+void TDXDraw::Repaint() { Flip(); }
+
+void TDXDraw::Resized() {
+  if (!FInitialized || !AutoSize) return;
+  if (FSurface->Width() == Width() && FSurface->Height() == Height()) return;
+  auto Resized = std::make_unique<TDirectDrawSurface>(Width(), Height(), FSurface->BitCount());
+  Resized->Fill(0);
+  FSurface = std::move(Resized);
+}
+
+void TDXDraw::RegisterNotify(TDXDrawNotify* N) {
+  if (std::find(FNotifies.begin(), FNotifies.end(), N) == FNotifies.end()) FNotifies.push_back(N);
+}
+
+void TDXDraw::UnregisterNotify(TDXDrawNotify* N) {
+  FNotifies.erase(std::remove(FNotifies.begin(), FNotifies.end(), N), FNotifies.end());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TDXImageList
+
+TPictureCollectionItem::TPictureCollectionItem(const TPictureItemDefinition& D)
+    : Name(D.Name), PatternHeight(D.PatternHeight), PatternWidth(D.PatternWidth), SkipHeight(D.SkipHeight),
+      SkipWidth(D.SkipWidth), SystemMemory(D.SystemMemory), Transparent(D.Transparent),
+      TransparentColor(D.TransparentColor), FPicture(ReadPictureData(D.Picture)) {}
+
+TPictureCollectionItem::~TPictureCollectionItem() = default;
+
+int TPictureCollectionItem::Width() const { return FPicture ? FPicture->Width() : 0; }
+int TPictureCollectionItem::Height() const { return FPicture ? FPicture->Height() : 0; }
+
+int TPictureCollectionItem::PatternCount() const {
+  if (!FPicture) return 0;
+  const int PW = PatternWidth > 0 ? PatternWidth + SkipWidth : Width() + SkipWidth;
+  const int PH = PatternHeight > 0 ? PatternHeight + SkipHeight : Height() + SkipHeight;
+  if (PW <= 0 || PH <= 0) return 0;
+  return std::max(1, (Width() + SkipWidth) / PW) * std::max(1, (Height() + SkipHeight) / PH);
+}
+
+void TPictureCollectionItem::Restore(const TDirectDrawSurface& Format) {
+  FSurface.reset();
+  if (!FPicture || !FPicture->Surface()) return;
+  auto S = std::make_unique<TDirectDrawSurface>(SDL_ConvertSurface(FPicture->Surface(), Format.Handle()->format, 0));
+  S->SetTransparentColor(S->ColorMatch(TransparentColor));
+  FSurface = std::move(S);
+}
+
+void TPictureCollectionItem::Finalize() { FSurface.reset(); }
+
+void TPictureCollectionItem::Draw(TDirectDrawSurface& Dest, int X, int Y, int PatternIndex) {
+  if (!FSurface || PatternIndex < 0 || PatternIndex >= PatternCount()) return;
+  if (X > Dest.Width() || Y > Dest.Height()) return;
+  Dest.Draw(X, Y, *FSurface, Transparent);
+}
+
+TDXImageList::TDXImageList(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDXImageList::~TDXImageList() {
+  if (DXDraw) DXDraw->UnregisterNotify(this);
+}
+
+void TDXImageList::ReadDefinition(const TDXImageListDefinition& D) {
+  Name = D.Name;
+  FDXDrawName = D.DXDraw;
+  Left = D.Left;
+  Top = D.Top;
+  for (const TPictureItemDefinition& Item : D.Items) Items.List.push_back(std::make_unique<TPictureCollectionItem>(Item));
+}
+
+void TDXImageList::Loaded() {
+  if (!Owner() || FDXDrawName.empty()) return;
+  DXDraw = dynamic_cast<TDXDraw*>(Owner()->FindComponent(FDXDrawName));
+  if (!DXDraw) return;
+  DXDraw->RegisterNotify(this);
+  if (DXDraw->Initialized()) SurfaceInitialized(*DXDraw);
+}
+
+void TDXImageList::SurfaceInitialized(TDXDraw& Sender) {
+  for (auto& Item : Items.List) Item->Restore(*Sender.Surface());
+}
+
+void TDXImageList::SurfaceFinalized(TDXDraw&) {
+  for (auto& Item : Items.List) Item->Finalize();
+}

@@ -1,0 +1,487 @@
+// The application's message loop on SDL events, forms as SDL windows, and the modal dialogs.
+#include "Forms.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+TApplication* Application = nullptr;
+static TScreen TheScreen;
+TScreen* Screen = &TheScreen;
+
+namespace {
+
+// Posted by a dialog's thread when its box closes, so that the waiting loop wakes at once.
+Uint32 DialogClosedEvent = 0;
+
+std::uint16_t VirtualKey(SDL_Keycode Sym) {
+  switch (Sym) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    default: break;
+  }
+  if (Sym >= SDLK_F1 && Sym <= SDLK_F12) return static_cast<std::uint16_t>(112 + (Sym - SDLK_F1));
+  if (Sym >= SDLK_a && Sym <= SDLK_z) return static_cast<std::uint16_t>('A' + (Sym - SDLK_a));
+  if (Sym >= SDLK_0 && Sym <= SDLK_9) return static_cast<std::uint16_t>(Sym);
+  return 0;
+}
+
+TShiftState ShiftOf(Uint16 Mod) {
+  TShiftState Shift;
+  if (Mod & KMOD_SHIFT) Shift.insert(ssShift);
+  if (Mod & KMOD_ALT) Shift.insert(ssAlt);
+  if (Mod & KMOD_CTRL) Shift.insert(ssCtrl);
+  return Shift;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The command line
+
+static std::vector<std::string> CommandLine;
+
+void SetCommandLine(int Argc, const char* const* Argv) { CommandLine.assign(Argv, Argv + Argc); }
+int ParamCount() { return CommandLine.empty() ? 0 : static_cast<int>(CommandLine.size()) - 1; }
+std::string ParamStr(int Index) {
+  return Index >= 0 && Index < static_cast<int>(CommandLine.size()) ? CommandLine[Index] : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication() : TComponent(nullptr) { Application = this; }
+
+TApplication::~TApplication() {
+  // Forms and their components go first, while SDL is still up for them to release what they hold.
+  while (!Components().empty()) delete Components().back();
+  if (FInitialized) SDL_Quit();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  if (FInitialized) return;
+  // The software window surface: a GL-backed one costs several times the CPU for a 320-pixel picture.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    const std::string Program = ParamStr(0).substr(ParamStr(0).find_last_of('/') + 1);
+    std::fprintf(stderr, "%s: cannot open the display: %s\n", Program.c_str(), SDL_GetError());
+    std::exit(1);
+  }
+  FInitialized = true;
+  if (DialogClosedEvent == 0) DialogClosedEvent = SDL_RegisterEvents(1);
+}
+
+void TApplication::Run() {
+  while (!FTerminated) HandleMessage();
+}
+
+void TApplication::Terminate(int AExitCode) {
+  if (!FTerminated) FExitCode = AExitCode;
+  FTerminated = true;
+}
+
+void TApplication::ProcessMessages() {
+  SDL_Event Event;
+  while (SDL_PollEvent(&Event)) Dispatch(Event);
+}
+
+std::uint32_t TApplication::IdleDue() const {
+  std::uint32_t Due = UINT32_MAX;
+  for (TIdleClient* Client : FIdleClients) Due = std::min(Due, Client->IdleDue());
+  return Due;
+}
+
+void TApplication::Idle() {
+  const std::vector<TIdleClient*> Clients = FIdleClients;
+  for (TIdleClient* Client : Clients) {
+    if (std::find(FIdleClients.begin(), FIdleClients.end(), Client) == FIdleClients.end()) continue;
+    try {
+      Client->DoIdle();
+    } catch (const std::exception& E) {
+      ShowException(E);
+    }
+  }
+}
+
+void TApplication::HandleMessage() {
+  SDL_Event Event;
+  if (SDL_PollEvent(&Event)) {
+    Dispatch(Event);
+    return;
+  }
+  Idle();
+  if (FTerminated) return;
+  // Instead of polling, sleep until shortly before the next tick is due; any event wakes us at once.
+  const std::uint32_t Due = IdleDue();
+  if (Due == 0) return;
+  if (Due == UINT32_MAX) {
+    if (SDL_WaitEvent(&Event)) Dispatch(Event);
+  } else if (Due > 1) {
+    if (SDL_WaitEventTimeout(&Event, static_cast<int>(Due - 1))) Dispatch(Event);
+  } else {
+    // The last millisecond: short sleeps, so the tick comes the moment the millisecond clock reaches it.
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+TForm* TApplication::FormOfWindow(std::uint32_t WindowID) const {
+  for (TForm* Form : FForms)
+    if (Form->Handle() && SDL_GetWindowID(Form->Handle()) == WindowID) return Form;
+  return FMainForm;
+}
+
+void TApplication::Dispatch(const SDL_Event& Event) {
+  try {
+    switch (Event.type) {
+      case SDL_QUIT:
+        Terminate();
+        break;
+      case SDL_WINDOWEVENT: {
+        TForm* Form = FormOfWindow(Event.window.windowID);
+        switch (Event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            if (Form) Form->Close();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetActive(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Our own dialog taking the focus does not make the application inactive.
+            if (FModalLevel == 0) SetActive(false);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (Form) Form->RepaintControls();
+            break;
+          default:
+            break;
+        }
+        break;
+      }
+      case SDL_KEYDOWN: {
+        if (FModalLevel > 0) break;
+        std::uint16_t Key = VirtualKey(Event.key.keysym.sym);
+        if (Key == 0) break;
+        TForm* Form = FormOfWindow(Event.key.windowID);
+        if (Form) Form->KeyDown(Key, ShiftOf(Event.key.keysym.mod));
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const std::exception& E) {
+    ShowException(E);
+  }
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  std::fprintf(stderr, "%s: %s\n", Title.c_str(), E.what());
+  SDL_Window* Parent = FMainForm ? FMainForm->Handle() : nullptr;
+  if (!Parent) return;
+  Screen->ShowPointerForDialog(true);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), E.what(), Parent);
+  Screen->ShowPointerForDialog(false);
+}
+
+void TApplication::SetActive(bool AActive) {
+  if (FActive == AActive) return;
+  FActive = AActive;
+  const std::vector<TForm*> Forms = FForms;
+  for (TForm* Form : Forms) Form->NotifyActiveChanged(AActive);
+}
+
+void TApplication::AddIdleClient(TIdleClient* Client) {
+  if (std::find(FIdleClients.begin(), FIdleClients.end(), Client) == FIdleClients.end())
+    FIdleClients.push_back(Client);
+}
+
+void TApplication::RemoveIdleClient(TIdleClient* Client) {
+  FIdleClients.erase(std::remove(FIdleClients.begin(), FIdleClients.end(), Client), FIdleClients.end());
+}
+
+void TApplication::RegisterForm(TForm* Form) { FForms.push_back(Form); }
+
+void TApplication::UnregisterForm(TForm* Form) {
+  FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+  if (FMainForm == Form) FMainForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TScreen
+
+void TScreen::SetCursor(TCursor ACursor) {
+  FCursor = ACursor;
+  Apply();
+}
+
+void TScreen::ShowPointerForDialog(bool Show) {
+  FDialogs += Show ? 1 : -1;
+  Apply();
+}
+
+void TScreen::Apply() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_ShowCursor(FDialogs > 0 || FCursor != crNone ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FParent(dynamic_cast<TForm*>(AOwner)) {
+  if (FParent) FParent->AddControl(this);
+}
+
+void TControl::SetWidth(int V) {
+  if (FWidth == V) return;
+  FWidth = V;
+  Resized();
+}
+
+void TControl::SetHeight(int V) {
+  if (FHeight == V) return;
+  FHeight = V;
+  Resized();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TForm
+
+TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {
+  if (Application) Application->RegisterForm(this);
+}
+
+TForm::~TForm() {
+  // Controls draw into the window: they go before it.
+  while (!Components().empty()) delete Components().back();
+  FControls.clear();
+  if (FComposed) SDL_FreeSurface(FComposed);
+  if (FWindow) SDL_DestroyWindow(FWindow);
+  if (Application) Application->UnregisterForm(this);
+}
+
+void TForm::FrameSize(int& W, int& H) const {
+  W = H = 0;
+  switch (FBorderStyle) {
+    case bsNone: W = 0; H = 0; break;
+    case bsToolWindow: W = 4; H = 22; break;
+    case bsSizeToolWin: W = 8; H = 26; break;
+    case bsSingle:
+    case bsDialog: W = 6; H = 25; break;
+    case bsSizeable: W = 8; H = 27; break;
+  }
+}
+
+int TForm::ClientWidth() const {
+  int W, H;
+  FrameSize(W, H);
+  return FWidth - W;
+}
+
+int TForm::ClientHeight() const {
+  int W, H;
+  FrameSize(W, H);
+  return FHeight - H;
+}
+
+void TForm::SetClientWidth(int Value) {
+  int W, H;
+  FrameSize(W, H);
+  FWidth = Value + W;
+}
+
+void TForm::SetClientHeight(int Value) {
+  int W, H;
+  FrameSize(W, H);
+  FHeight = Value + H;
+}
+
+void TForm::Create() {
+  ReadForm(*this, Definition());
+  if (OnCreate) OnCreate(this);
+  if (Visible) Show();
+}
+
+void TForm::SetCaption(const std::string& Value) {
+  FCaption = Value;
+  if (FWindow) SDL_SetWindowTitle(FWindow, FCaption.c_str());
+}
+
+TMethod TForm::MethodAddress(std::string_view) { return {}; }
+
+void TForm::SetPublishedField(std::string_view, TComponent*) {}
+
+void TForm::Show() {
+  if (FWindow) {
+    SDL_ShowWindow(FWindow);
+    return;
+  }
+  Uint32 Flags = SDL_WINDOW_HIDDEN;
+  if (FBorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
+  if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
+  const bool Centred = Position == poDesktopCenter || Position == poScreenCenter;
+  const int X = Centred ? SDL_WINDOWPOS_CENTERED : Left;
+  const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
+  FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()), std::max(1, ClientHeight()), Flags);
+  if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+  ApplyIcon();
+  SDL_ShowWindow(FWindow);
+  Visible = true;
+  const std::vector<TControl*> Controls = FControls;
+  for (TControl* Control : Controls) Control->FormShown();
+}
+
+void TForm::ApplyIcon() {
+  if (!Application || Application->Icon.empty()) return;
+  // The icon reader lives with the pictures; a missing or broken icon only costs the window its icon.
+  extern SDL_Surface* CreateIconSurface(TBytes IcoFile);
+  try {
+    SDL_Surface* Icon = CreateIconSurface(Application->Icon);
+    SDL_SetWindowIcon(FWindow, Icon);
+    SDL_FreeSurface(Icon);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "%s: %s\n", Application->Title.c_str(), E.what());
+  }
+}
+
+void TForm::Close() {
+  if (Application && Application->MainForm() == this)
+    Application->Terminate();
+  else if (FWindow)
+    SDL_HideWindow(FWindow);
+}
+
+void TForm::WindowBounds(int& X, int& Y, int& W, int& H) const {
+  X = Y = W = H = 0;
+  if (!FWindow) return;
+  SDL_GetWindowPosition(FWindow, &X, &Y);
+  SDL_GetWindowSize(FWindow, &W, &H);
+}
+
+void TForm::EnterFullScreen(int LogicalWidth, int LogicalHeight, int BitCount) {
+  char Message[96];
+  std::snprintf(Message, sizeof Message, "Display mode cannot be changed (%dx%d %dbit)", LogicalWidth, LogicalHeight,
+                BitCount);
+  if (!FWindow) throw Exception(Message);
+  FLogicalWidth = LogicalWidth;
+  FLogicalHeight = LogicalHeight;
+  // A real mode of that size where the display has one; otherwise the whole desktop, the picture scaled up.
+  bool Done = false;
+  const int Display = SDL_GetWindowDisplayIndex(FWindow);
+  for (int I = 0, N = SDL_GetNumDisplayModes(Display); I < N && !Done; ++I) {
+    SDL_DisplayMode Mode;
+    if (SDL_GetDisplayMode(Display, I, &Mode) != 0) continue;
+    if (Mode.w != LogicalWidth || Mode.h != LogicalHeight) continue;
+    Done = SDL_SetWindowDisplayMode(FWindow, &Mode) == 0 && SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN) == 0;
+  }
+  if (!Done) Done = SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  if (!Done) throw Exception(std::string(Message) + ": " + SDL_GetError());
+  FFullScreen = true;
+  if (FComposed) SDL_FreeSurface(FComposed);
+  FComposed = SDL_CreateRGBSurfaceWithFormat(0, LogicalWidth, LogicalHeight, 32, SDL_PIXELFORMAT_RGB888);
+  if (!FComposed) throw Exception(std::string("Cannot create the screen picture: ") + SDL_GetError());
+}
+
+void TForm::PresentControl(SDL_Surface* Picture, int X, int Y) {
+  if (!FWindow) return;
+  SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
+  if (!Target) return;
+  SDL_Surface* Client = FFullScreen ? FComposed : Target;
+  const Uint32 Back = SDL_MapRGB(Client->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+  SDL_FillRect(Client, nullptr, Back);
+  SDL_Rect At{X, Y, Picture->w, Picture->h};
+  SDL_BlitSurface(Picture, nullptr, Client, &At);
+  if (FFullScreen) {
+    // The largest whole factor that fits, centred, with black bars.
+    const int Factor = std::max(1, std::min(Target->w / FLogicalWidth, Target->h / FLogicalHeight));
+    SDL_Rect Scaled{(Target->w - FLogicalWidth * Factor) / 2, (Target->h - FLogicalHeight * Factor) / 2,
+                    FLogicalWidth * Factor, FLogicalHeight * Factor};
+    SDL_FillRect(Target, nullptr, SDL_MapRGB(Target->format, 0, 0, 0));
+    if (Factor == 1)
+      SDL_BlitSurface(FComposed, nullptr, Target, &Scaled);
+    else
+      SDL_BlitScaled(FComposed, nullptr, Target, &Scaled);
+  }
+  SDL_UpdateWindowSurface(FWindow);
+}
+
+void TForm::KeyDown(std::uint16_t& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TForm::RepaintControls() {
+  for (TControl* Control : FControls) Control->Repaint();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Message dialogs
+
+int ShowModalMessage(const std::string& Caption, const std::string& Msg, std::uint32_t Flags) {
+  struct TShared {
+    SDL_MessageBoxButtonData Button{};
+    SDL_MessageBoxData Data{};
+    std::string Caption, Msg;
+    std::atomic<bool> Done{false};
+    int Result = -1;
+  };
+  auto Shared = std::make_shared<TShared>();
+  Shared->Caption = Caption;
+  Shared->Msg = Msg;
+  Shared->Button = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, mrOk, "OK"};
+  Shared->Data = {Flags, Application && Application->MainForm() ? Application->MainForm()->Handle() : nullptr,
+                  Shared->Caption.c_str(), Shared->Msg.c_str(), 1, &Shared->Button, nullptr};
+
+  Screen->ShowPointerForDialog(true);
+  if (Application) ++Application->FModalLevel;
+  // The box runs on a thread of its own so that this loop, and with it the frame timer, keeps going.
+  std::thread Box([Shared] {
+    int Pressed = -1;
+    Shared->Result = SDL_ShowMessageBox(&Shared->Data, &Pressed);
+    Shared->Done = true;
+    SDL_Event Wake{};
+    Wake.type = DialogClosedEvent;
+    SDL_PushEvent(&Wake);
+  });
+  while (!Shared->Done) {
+    if (Application)
+      Application->HandleMessage();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Box.join();
+  if (Application) --Application->FModalLevel;
+  Screen->ShowPointerForDialog(false);
+  if (Shared->Result != 0) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Msg.c_str());
+  // One button: whether it was pressed or the box was closed, the answer is OK.
+  return mrOk;
+}
+
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons, int) {
+  switch (DlgType) {
+    case mtWarning: return ShowModalMessage("Warnung", Msg, SDL_MESSAGEBOX_WARNING);
+    case mtError: return ShowModalMessage("Fehler", Msg, SDL_MESSAGEBOX_ERROR);
+    case mtInformation: return ShowModalMessage("Information", Msg, SDL_MESSAGEBOX_INFORMATION);
+    case mtConfirmation: return ShowModalMessage("Bestätigen", Msg, SDL_MESSAGEBOX_INFORMATION);
+    case mtCustom: break;
+  }
+  return ShowModalMessage(Application ? Application->Title : "", Msg, SDL_MESSAGEBOX_INFORMATION);
+}

@@ -1,0 +1,258 @@
+// The application object, forms with their SDL windows, the screen's cursor, message dialogs and the error box.
+#pragma once
+
+#include "Classes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+struct TFormDefinition;
+
+// An RGB value: red in bits 0-7, green in 8-15, blue in 16-23.
+using TColor = std::uint32_t;
+constexpr TColor RGB(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return R | (G << 8) | (B << 16); }
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = std::set<TBorderIcon>;
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl };
+using TShiftState = std::set<TShiftStateItem>;
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+// A form's default font, kept as stored.
+struct TFont {
+  std::string Charset = "DEFAULT_CHARSET";
+  std::string Color = "clWindowText";
+  int Height = -11;
+  std::string Name = "MS Sans Serif";
+  std::set<TFontStyle> Style;
+};
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crDrag = -12;
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
+using TTimerEvent = std::function<void(TObject* Sender, int LagCount)>;
+// A published method of a form, found by name when the definition binds an event.
+using TMethod = std::variant<std::monostate, TNotifyEvent, TKeyEvent, TTimerEvent>;
+
+// Something the application's idle processing drives (the frame timers).
+class TIdleClient {
+public:
+  virtual ~TIdleClient() = default;
+  virtual void DoIdle() = 0;
+  // Milliseconds until the client wants its next DoIdle; UINT32_MAX when it wants none.
+  virtual std::uint32_t IdleDue() const = 0;
+};
+
+class TForm;
+class TControl;
+
+class TApplication : public TComponent {
+public:
+  TApplication();
+  ~TApplication() override;
+
+  // Starts SDL's video and event subsystems.
+  void Initialize();
+  std::string Title;
+  // The program's icon (a Windows .ico file), given to every window it opens.
+  TBytes Icon;
+
+  template <class T> void CreateForm(T*& Reference) {
+    T* Form = new T(this);
+    Reference = Form;
+    if (!FMainForm) FMainForm = Form;
+    Form->Create();
+  }
+  TForm* MainForm() const { return FMainForm; }
+
+  // The message loop: runs until Terminate.
+  void Run();
+  // Handles one message, or does the idle processing and waits for the next one.
+  void HandleMessage();
+  // Handles every message that waits, without idle processing.
+  void ProcessMessages();
+  void Terminate(int AExitCode = 0);
+  bool Terminated() const { return FTerminated; }
+  int ExitCode() const { return FExitCode; }
+
+  // Shows an error that a handler or a tick raised; the program then goes on.
+  void ShowException(const std::exception& E);
+
+  bool Active() const { return FActive; }
+  // Activation as the window system reports it; tests use it to switch away and back.
+  void SetActive(bool AActive);
+  // Open modal dialogs: while one is open, keys go to it and the application stays active.
+  int ModalLevel() const { return FModalLevel; }
+
+  void AddIdleClient(TIdleClient* Client);
+  void RemoveIdleClient(TIdleClient* Client);
+  void RegisterForm(TForm* Form);
+  void UnregisterForm(TForm* Form);
+
+private:
+  friend int ShowModalMessage(const std::string&, const std::string&, std::uint32_t);
+  void Dispatch(const SDL_Event& Event);
+  void Idle();
+  std::uint32_t IdleDue() const;
+  TForm* FormOfWindow(std::uint32_t WindowID) const;
+
+  TForm* FMainForm = nullptr;
+  std::vector<TForm*> FForms;
+  std::vector<TIdleClient*> FIdleClients;
+  bool FInitialized = false;
+  bool FTerminated = false;
+  int FExitCode = 0;
+  bool FActive = true;
+  int FModalLevel = 0;
+};
+
+extern TApplication* Application;
+
+// Builds a form's components and settings from its definition, binds their events by name and completes their loading.
+void ReadForm(TForm& Form, const TFormDefinition& Definition);
+
+// The command line: ParamStr(0) is the program's own path.
+void SetCommandLine(int Argc, const char* const* Argv);
+int ParamCount();
+std::string ParamStr(int Index);
+
+class TScreen {
+public:
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor ACursor);
+  // Shows the pointer while a modal dialog is open, whatever Cursor says.
+  void ShowPointerForDialog(bool Show);
+
+private:
+  void Apply();
+  TCursor FCursor = crDefault;
+  int FDialogs = 0;
+};
+
+extern TScreen* Screen;
+
+// A visual child of a form.
+class TControl : public TComponent {
+public:
+  explicit TControl(TComponent* AOwner);
+  TForm* Parent() const { return FParent; }
+
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetLeft(int V) { FLeft = V; }
+  void SetTop(int V) { FTop = V; }
+  void SetWidth(int V);
+  void SetHeight(int V);
+
+  // The form's window has been shown for the first time.
+  virtual void FormShown() {}
+  // The window needs its picture again (uncovered, resized).
+  virtual void Repaint() {}
+
+protected:
+  virtual void Resized() {}
+
+private:
+  TForm* FParent;
+  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+};
+
+class TForm : public TComponent {
+public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  // Reads the definition, runs OnCreate and shows the form when it is Visible.
+  void Create();
+
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value) { FBorderStyle = Value; }
+  TBorderIcons BorderIcons;
+  // Outer size, frame included.
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetWidth(int Value) { FWidth = Value; }
+  void SetHeight(int Value) { FHeight = Value; }
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetClientWidth(int Value);
+  void SetClientHeight(int Value);
+  int Left = 0, Top = 0;
+  TPosition Position = poDesigned;
+  TColor Color = 0;
+  bool Visible = false;
+  bool Scaled = true;
+  bool OldCreateOrder = false;
+  bool KeyPreview = false;
+  int PixelsPerInch = 96;
+  int TextHeight = 13;
+  TFont Font;
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+
+  TNotifyEvent OnCreate;
+  TKeyEvent OnKeyDown;
+
+  void Show();
+  void Close();
+  bool Showing() const { return FWindow != nullptr; }
+  SDL_Window* Handle() const { return FWindow; }
+
+  // The window's place on the desktop and its client size, as the window system has them.
+  void WindowBounds(int& X, int& Y, int& W, int& H) const;
+
+  // Takes the whole screen for a picture of the given size; throws when no full screen can be had.
+  void EnterFullScreen(int LogicalWidth, int LogicalHeight, int BitCount);
+  bool FullScreen() const { return FFullScreen; }
+  // Puts a control's picture on the window at the control's place, the form's colour around it.
+  void PresentControl(SDL_Surface* Picture, int X, int Y);
+
+  void KeyDown(std::uint16_t& Key, TShiftState Shift);
+  void RepaintControls();
+
+  // The definition that creates this form's components and settings.
+  virtual const TFormDefinition& Definition() const = 0;
+  // The form's published methods, by name, for the definition's event bindings.
+  virtual TMethod MethodAddress(std::string_view Name);
+  // Points the form's published field of that name at a component the definition created.
+  virtual void SetPublishedField(std::string_view Name, TComponent* Component);
+
+  void AddControl(TControl* Control) { FControls.push_back(Control); }
+
+private:
+  void FrameSize(int& W, int& H) const;
+  void ApplyIcon();
+
+  std::string FCaption;
+  TBorderStyle FBorderStyle = bsSizeable;
+  int FWidth = 0, FHeight = 0;
+  SDL_Window* FWindow = nullptr;
+  bool FFullScreen = false;
+  int FLogicalWidth = 0, FLogicalHeight = 0;
+  SDL_Surface* FComposed = nullptr;
+  std::vector<TControl*> FControls;
+};
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+using TMsgDlgButtons = std::set<TMsgDlgBtn>;
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
+
+// The platform's modal message dialog. The message loop, with its idle processing, runs while it is open;
+// keys go to the dialog. Closing it by its close box counts as its default button.
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
