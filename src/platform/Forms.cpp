@@ -82,9 +82,22 @@ void TApplication::Initialize() {
   if (FInitialized) return;
   // The software window surface: a GL-backed one costs several times the CPU for a 320-pixel picture.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  const std::string Program = ParamStr(0).substr(ParamStr(0).find_last_of('/') + 1);
+  // Without a display SDL would fall back to its invisible drivers and the game would run unseen; those drivers
+  // are for tests, which ask for them by name.
+  const bool DriverAsked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!DriverAsked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "%s: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", Program.c_str());
+    std::exit(1);
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    const std::string Program = ParamStr(0).substr(ParamStr(0).find_last_of('/') + 1);
     std::fprintf(stderr, "%s: cannot open the display: %s\n", Program.c_str(), SDL_GetError());
+    std::exit(1);
+  }
+  const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!DriverAsked && (Driver == "offscreen" || Driver == "dummy")) {
+    std::fprintf(stderr, "%s: cannot open the display: no X11 or Wayland display could be reached\n", Program.c_str());
+    SDL_Quit();
     std::exit(1);
   }
   FInitialized = true;
