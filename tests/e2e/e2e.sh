@@ -1,0 +1,344 @@
+#!/bin/bash
+# End-to-end cases: the real game in a private X server under a window manager, driven by XTEST keys and read
+# back from screenshots, the caption and the process's exit. Usage: e2e.sh CASE PATH-TO-PELLIMORE
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+
+CASE=${1:?case name}
+PELLIMORE=${2:?path to the game}
+[ -x "$PELLIMORE" ] || fail "no game at $PELLIMORE"
+
+# The background picture's colours, and what the status strip (minus 50, 60, 70) and a trail square (minus 90) make
+# of them.
+BG_COLOURS="0,93,40 0,100,47 2,103,45 24,105,35 3,111,48 2,119,50 16,117,48 33,120,35 55,119,28 53,131,31
+82,126,23 85,138,23 120,141,13 152,148,11 199,160,5 255,176,0"
+
+# Share (in per cent) of the pixels from ($2,$3) to ($4,$5) of screenshot $1, relative to (OX, OY), whose colour is
+# a background colour, or the colour of a sugar cube, red stone or yellow stone, lowered by ($6, $7, $8).
+share_of_background() {
+  awk -v ox="$OX" -v oy="$OY" -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" -v dr="$6" -v dg="$7" -v db="$8" \
+    -v colours="$BG_COLOURS" '
+    function sub0(v, d) { return v - d < 0 ? 0 : v - d }
+    BEGIN {
+      n = split(colours " 255,255,255 255,30,10 255,255,0", c, /[ \n]+/)
+      for (i = 1; i <= n; i++) { split(c[i], v, ","); ok[sub0(v[1], dr) " " sub0(v[2], dg) " " sub0(v[3], db)] = 1 }
+    }
+    $1 >= x0 + ox && $1 <= x1 + ox && $2 >= y0 + oy && $2 <= y1 + oy { all++; if (($3 " " $4 " " $5) in ok) hit++ }
+    END { print all ? int(hit * 100 / all) : 0 }' "$1.txt"
+}
+
+# The window's outer frame is centred on the screen, within the frame's own thickness.
+expect_centred() {
+  local extents left right top bottom fx fy fw fh
+  extents=$(xprop -id "$GAME_WIN" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r left right top bottom <<<"$extents"
+  [ -n "$bottom" ] || fail "no frame extents from the window manager"
+  screen_size
+  fx=$((VIEW_X - left)) fy=$((VIEW_Y - top)) fw=$((VIEW_W + left + right)) fh=$((VIEW_H + top + bottom))
+  local dx=$((2 * fx + fw - SCREEN_W)) dy=$((2 * fy + fh - SCREEN_H))
+  ((${dx#-} <= left + right + 2 && ${dy#-} <= top + bottom + 2)) ||
+    fail "window frame ${fw}x${fh}+${fx}+${fy} is not centred on the ${SCREEN_W}x${SCREEN_H} screen"
+}
+
+# The hero's face, 20 x 20, at (x, y) of the view: frame, rivet, eye white, pupil, mouth.
+expect_hero() {
+  local s=$1 x=$2 y=$3
+  expect_pixel "$s" $((x)) $((y)) "0 0 0"
+  expect_pixel "$s" $((x + 19)) $((y + 19)) "0 0 0"
+  expect_pixel "$s" $((x + 1)) $((y + 1)) "255 255 0"
+  expect_pixel "$s" $((x + 2)) $((y + 2)) "0 0 0"
+  expect_pixel "$s" $((x + 6)) $((y + 5)) "255 255 255"
+  expect_pixel "$s" $((x + 7)) $((y + 8)) "0 0 255"
+  expect_pixel "$s" $((x + 10)) $((y + 12)) "0 0 0"
+  expect_pixel "$s" $((x + 10)) $((y + 13)) "255 255 255"
+}
+
+# Ready screen: the title plate, the darkened strip, the hero in the middle.
+expect_ready_screen() {
+  local s=$1
+  # The plate's outline corners and its green fill, clear of the lettering.
+  for p in "7 21" "253 21" "7 74" "253 74"; do expect_pixel "$s" ${p% *} ${p#* } "1 0 0"; done
+  for p in "8 22" "252 22" "8 73" "252 73" "130 25" "60 70"; do expect_pixel "$s" ${p% *} ${p#* } "0 192 0"; done
+  # The title's margin is its key colour and lets the background through.
+  local margin
+  for margin in "6 40" "254 40" "100 20" "100 75"; do
+    local got
+    got=$(pixel "$s" ${margin% *} ${margin#* })
+    [ "$got" != "60 44 42" ] && [ "$got" != "0 192 0" ] || fail "title margin at ($margin) shows ($got)"
+  done
+  # Rows 13 and 14 lie under the strip but below the text; row 15 is just below the strip.
+  local dark plain
+  dark=$(share_of_background "$s" 0 13 319 14 50 60 70)
+  plain=$(share_of_background "$s" 0 15 319 16 0 0 0)
+  note "strip: ${dark}% darkened background; below it: ${plain}% plain background"
+  ((dark >= 98)) || fail "the top strip is not the darkened background (${dark}%)"
+  ((plain >= 98)) || fail "the rows below the strip are not the plain background (${plain}%)"
+  expect_hero "$s" 160 160
+}
+
+case_window() {
+  start_x 1024x768
+  start_game
+  client_geometry
+  note "client area ${VIEW_W}x${VIEW_H} at ${VIEW_X},${VIEW_Y}"
+  [ "$VIEW_W" = 320 ] && [ "$VIEW_H" = 320 ] || fail "client area is ${VIEW_W}x${VIEW_H}, expected 320x320"
+  [ "$(xdotool getwindowname "$GAME_WIN")" = "pellimore v0.6a" ] ||
+    fail "caption is '$(xdotool getwindowname "$GAME_WIN")'"
+  xprop -id "$GAME_WIN" WM_CLASS | grep -q '"pellimore", "pellimore"' || fail "WM_CLASS is $(xprop -id "$GAME_WIN" WM_CLASS)"
+  expect_centred
+  sleep 0.3
+  OX=$VIEW_X OY=$VIEW_Y
+  shot_view "$E2E_TMP/ready.png"
+  expect_ready_screen "$E2E_TMP/ready.png"
+}
+
+
+case_big() {
+  start_x 1024x768
+  start_game -big
+  client_geometry
+  [ "$VIEW_W" = 400 ] && [ "$VIEW_H" = 400 ] || fail "client area with -big is ${VIEW_W}x${VIEW_H}, expected 400x400"
+  expect_centred
+  sleep 0.3
+  OX=$VIEW_X OY=$VIEW_Y
+  shot_view "$E2E_TMP/big.png"
+  # The big hero at (200, 200): face, eye, pupil; its black pixels are skipped, so its nose shows the trail square
+  # of its own cell beneath it, and its frame the plain background.
+  expect_pixel "$E2E_TMP/big.png" 201 201 "255 255 0"
+  expect_pixel "$E2E_TMP/big.png" 208 206 "255 255 255"
+  expect_pixel "$E2E_TMP/big.png" 209 208 "0 0 255"
+  (($(share_of_background "$E2E_TMP/big.png" 212 212 213 213 90 90 90) == 100)) || fail "no trail under the big hero's nose"
+  (($(share_of_background "$E2E_TMP/big.png" 200 200 200 224 0 0 0) == 100)) || fail "the big hero's frame is not see-through"
+  for p in "7 21" "253 74"; do expect_pixel "$E2E_TMP/big.png" ${p% *} ${p#* } "1 0 0"; done
+  expect_pixel "$E2E_TMP/big.png" 130 25 "0 192 0"
+}
+
+# Fails unless the 16 cells of the hero's row, but for its own, show no item.
+row_is_clear() {
+  local c x got
+  for c in 1 2 3 4 5 6 7 8 10 11 12 13 14 15 16; do
+    x=$(((c - 1) * 20 + 10))
+    got=$(pixel "$1" "$x" 170)
+    case $got in "255 255 255" | "255 30 10" | "255 255 0") return 1 ;; esac
+  done
+}
+
+# Length of the white run of row $2 from x = 150 on.
+bar_length() {
+  awk -v ox="$OX" -v oy="$OY" -v y="$2" '$2 == y + oy && $1 >= ox + 150 { row[$1 - ox] = ($3 " " $4 " " $5) }
+    END { n = 0; while ((150 + n) in row && row[150 + n] == "255 255 255") n++; print n }' "$1.txt"
+}
+
+case_play() {
+  start_x 1024x768
+  # A board whose hero row holds no item in view, so that no pickup changes the energy during the check: the hero
+  # goes left to the edge, bounces back over its own trail and on to the right, all over cells seen here.
+  local attempt
+  for attempt in 1 2 3 4 5 6; do
+    start_game -fps
+    client_geometry
+    OX=$VIEW_X OY=$VIEW_Y
+    sleep 0.2
+    shot_view "$E2E_TMP/ready.png"
+    row_is_clear "$E2E_TMP/ready.png" && break
+    note "items on the hero's row, another board"
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+    ((attempt < 6)) || fail "no board with a clear row in $attempt tries"
+  done
+  # 150 ms a tick gives time to look at the bar: it loses a pixel every ten ticks, 1.5 s.
+  press $(printf 'F2 %.0s' {1..127})
+  wait_for 2 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
+  press Left space
+  local t0=$EPOCHREALTIME
+  sleep_until "$t0" 750
+  shot_view "$E2E_TMP/play1.png"
+  local first second
+  first=$(bar_length "$E2E_TMP/play1.png" 6)
+  note "energy bar $first px at $(elapsed_ms "$t0") ms"
+  ((first == 99)) || fail "the energy bar is $first px at the start of play, expected 99"
+  local s=$E2E_TMP/play1.png
+  for p in "150 2" "150 11" "248 2" "248 11"; do expect_pixel "$s" ${p% *} ${p#* } "255 255 255"; done
+  for p in "249 2" "249 11" "319 6" "249 6"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
+  for p in "150 1" "150 12"; do [ "$(pixel "$s" ${p% *} ${p#* })" != "255 255 255" ] || fail "bar too high at ($p)"; done
+  # Heading left, the hero leaves its trail on the right of it; left of it and above it the board is untouched.
+  (($(share_of_background "$s" 182 162 197 177 90 90 90) == 100)) || fail "no trail right of the hero"
+  (($(share_of_background "$s" 142 162 157 177 0 0 0) == 100)) || fail "the cell left of the hero is not plain"
+  (($(share_of_background "$s" 162 142 177 157 0 0 0) == 100)) || fail "the cell above the hero is not plain"
+  expect_hero "$s" 160 160
+  sleep_until "$t0" 2200
+  shot_view "$E2E_TMP/play2.png"
+  second=$(bar_length "$E2E_TMP/play2.png" 6)
+  note "energy bar $second px at $(elapsed_ms "$t0") ms"
+  ((second == 98)) || fail "the energy bar is $second px ten to nineteen ticks into play, expected 98"
+}
+
+caption_starts() { [[ "$(xdotool getwindowname "$GAME_WIN")" == "$1"* ]]; }
+
+case_fps() {
+  start_x 1024x768
+  local t0=$EPOCHREALTIME
+  start_game -fps
+  sleep_until "$t0" 2200
+  local caption rate
+  caption=$(xdotool getwindowname "$GAME_WIN")
+  note "caption: $caption"
+  [[ "$caption" =~ ^"wanted fps: 43 | real fps: "([0-9]+)" | lag: "[0-9]+$ ]] || fail "caption is '$caption'"
+  rate=${BASH_REMATCH[1]}
+  ((rate >= 42 && rate <= 44)) || fail "real fps is $rate, expected 42 to 44"
+}
+
+# The box is a window of a client of its own, which xdotool's search does not see: xwininfo finds it by name.
+dialog_window() { DIALOG_WIN=$(xwininfo -name Information 2>/dev/null | awk '/Window id:/ {print $4}') && [ -n "$DIALOG_WIN" ]; }
+no_dialog() { ! dialog_window; }
+
+case_help() {
+  start_x 1024x768
+  start_game -fps
+  press F1
+  wait_for 5 dialog_window || fail "F1 opened no 'Information' dialog"
+  local writes
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in the second with the dialog open"
+  ((writes >= 35)) || fail "the game stopped ticking while the instructions were shown ($writes ticks in 1 s)"
+  dialog_window || fail "the dialog closed by itself"
+  wait_for 3 eval '[ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]' ||
+    fail "the dialog does not have the focus"
+  press Return
+  wait_for 3 no_dialog || fail "Enter did not close the dialog"
+  kill -0 "$GAME_PID" || fail "the game ended with the dialog"
+  # The keys are the game's again: F2 shows in the caption as a slower wanted rate.
+  wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+  press F2
+  wait_for 2 caption_starts "wanted fps: 42 |" || fail "keys do not reach the game after the dialog"
+}
+
+case_fullscreen() {
+  start_x 1280x800
+  start_game -fullscreen
+  wait_for 5 eval 'client_geometry; [ "$VIEW_W,$VIEW_H,$VIEW_X,$VIEW_Y" = "1280,800,0,0" ]' ||
+    fail "full screen window is ${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}, expected the 1280x800 screen"
+  sleep 0.4
+  OX=0 OY=0
+  local s=$E2E_TMP/full.png
+  shot "$s"
+  # 512 x 384 doubled is 1024 x 768, centred: bars of 128 columns left and right, 16 rows above and below.
+  for p in "0 0" "127 400" "1152 400" "1279 799" "640 15" "640 784"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
+  # The play area's colours pass through the 16-bit picture: a few steps of tolerance.
+  for p in "128 16" "1151 783" "228 416" "1100 400" "640 36" "640 780" "334 400" "335 400" "978 400" "640 78" \
+    "640 79" "640 722"; do
+    expect_pixel "$s" ${p% *} ${p#* } "0 64 128"
+  done
+  # The 321 x 321 play area from (104, 32) of the picture, its last column and row the background's.
+  for p in "336 400" "977 400" "640 80" "640 721"; do
+    [ "$(pixel "$s" ${p% *} ${p#* })" != "0 64 128" ] || fail "no play area at ($p)"
+  done
+  # The hero at (160, 160) of the view, each pixel a 2 x 2 block.
+  expect_pixel "$s" 656 400 "0 0 0" 4
+  expect_pixel "$s" 657 401 "0 0 0" 4
+  expect_pixel "$s" 658 402 "255 255 0" 4
+  expect_pixel "$s" 659 403 "255 255 0" 4
+  expect_pixel "$s" 668 410 "255 255 255" 4
+  expect_pixel "$s" 670 416 "0 0 255" 4
+  expect_pixel "$s" 596 130 "0 192 0" 4
+}
+
+case_esc() {
+  start_x 1024x768
+  start_game
+  press Escape
+  expect_exit_within "$GAME_PID" 1
+  note "ended $EXIT_MS ms after Esc with code $EXIT_CODE"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after Esc"
+}
+
+# The window manager's close command (Alt+F4 in openbox) sends the window the same close request as its close box.
+case_close() {
+  start_x 1024x768
+  start_game
+  press alt+F4
+  expect_exit_within "$GAME_PID" 1
+  note "ended $EXIT_MS ms after the close request with code $EXIT_CODE"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after closing the window"
+}
+
+# A click on the close box in the title bar, at the right end of the frame.
+case_close_box() {
+  start_x 1024x768
+  start_game
+  client_geometry
+  local extents left right top bottom
+  extents=$(xprop -id "$GAME_WIN" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r left right top bottom <<<"$extents"
+  xdotool mousemove $((VIEW_X + VIEW_W + right - 11)) $((VIEW_Y - top / 2)) click 1
+  expect_exit_within "$GAME_PID" 1
+  note "ended $EXIT_MS ms after the click with code $EXIT_CODE"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after the close box"
+}
+
+case_no_display() {
+  local code lines
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+  code=$?
+  lines=$(wc -l <"$E2E_TMP/err")
+  note "exit code $code, standard error: $(cat "$E2E_TMP/err")"
+  ((code == 1)) || fail "exit code $code without a display, expected 1"
+  ((lines == 1)) || fail "$lines lines on standard error, expected one"
+  grep -qi 'display' "$E2E_TMP/err" || fail "the message does not say what is missing"
+  [ ! -s "$E2E_TMP/out" ] || fail "output on standard output: $(cat "$E2E_TMP/out")"
+}
+
+case_no_sound() {
+  start_x 1024x768
+  export SDL_AUDIODRIVER=nosuchdriver
+  start_game -slow
+  client_geometry
+  OX=$VIEW_X OY=$VIEW_Y
+  press space
+  sleep 0.5
+  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
+  shot_view "$E2E_TMP/silent.png"
+  # Play runs: the energy box is up (a pickup may have changed the bar) and the hero has left a trail.
+  local s=$E2E_TMP/silent.png
+  for p in "300 2" "319 2" "300 11" "319 11"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
+  (($(share_of_background "$s" 142 162 157 177 90 90 90) == 100)) || fail "no trail behind the hero"
+  [ -z "$(xdotool search --onlyvisible --name '^pellimore$')" ] || fail "an error box opened"
+}
+
+case_focus() {
+  start_x 1024x768
+  start_game -fps
+  client_geometry
+  press space
+  local writes
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second with the focus"
+  ((writes >= 35)) || fail "only $writes ticks in a second before the focus moved"
+  # Another client's window, in a corner clear of the game's, takes the focus.
+  xmessage -geometry +0+0 -name other "another program" &
+  E2E_PIDS+=($!)
+  local other
+  wait_for 5 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
+    fail "no other window"
+  xdotool windowactivate --sync "$other"
+  wait_for 3 eval '[ "$(xdotool getwindowfocus)" = "$other" ]' || fail "the other window did not take the focus"
+  sleep 0.1
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second away"
+  ((writes == 0)) || fail "$writes ticks while another window had the focus"
+  shot "$E2E_TMP/away1.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
+  sleep 0.3
+  shot "$E2E_TMP/away2.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
+  cmp -s "$E2E_TMP/away1.png.txt" "$E2E_TMP/away2.png.txt" || fail "the picture changed while away"
+  xdotool windowactivate --sync "$GAME_WIN"
+  wait_for 3 game_focused || fail "the game did not get the focus back"
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second back"
+  ((writes >= 35)) || fail "only $writes ticks in a second after the focus came back"
+  shot "$E2E_TMP/back.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
+  ! cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt" || fail "play did not go on after the focus came back"
+}
+
+"case_$CASE" || exit 1
+echo "PASS: $CASE"

@@ -1,0 +1,160 @@
+# Helpers for the real-window checks: a private X server with a window manager, the game, keys and screenshots.
+# Sourced by e2e.sh and screenshots.sh; every process started here is ended by its id when the script exits.
+
+E2E_PIDS=()
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-e2e.XXXXXX")
+
+e2e_cleanup() {
+  local i
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${E2E_PIDS[i]}" 2>/dev/null
+  done
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    wait "${E2E_PIDS[i]}" 2>/dev/null
+  done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+note() { echo "  $*"; }
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+  local limit=$1 start=$EPOCHREALTIME
+  shift
+  while ! "$@" 2>/dev/null; do
+    if (($(elapsed_ms "$start") > limit * 1000)); then return 1; fi
+    sleep 0.02
+  done
+}
+
+# Sleeps until $2 milliseconds after the $EPOCHREALTIME value $1.
+sleep_until() {
+  local left=$(($2 - $(elapsed_ms "$1")))
+  ((left > 0)) && sleep "$(printf '%d.%03d' $((left / 1000)) $((left % 1000)))"
+  return 0
+}
+
+# Milliseconds since an $EPOCHREALTIME value.
+elapsed_ms() {
+  local now=$EPOCHREALTIME
+  echo $(((${now/./} - ${1/./}) / 1000))
+}
+
+# Starts Xvfb on a display it picks itself (so cases can run side by side) and openbox on it.
+start_x() {
+  local size=${1:-1024x768} fifo="$E2E_TMP/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local number
+  read -r -t 10 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_VIDEO_X11_WMCLASS
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 10 wm_running || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# Starts the game with the given options; sets GAME_PID and GAME_WIN once its window is shown and focused.
+start_game() {
+  "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  GAME_PID=$!
+  E2E_PIDS+=("$GAME_PID")
+  wait_for 10 game_window || fail "no window from the game: $(cat "$E2E_TMP/game.err")"
+  wait_for 5 game_focused || fail "the game's window did not get the focus"
+}
+
+game_window() {
+  kill -0 "$GAME_PID" || return 1
+  GAME_WIN=$(xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -1)
+  [ -n "$GAME_WIN" ]
+}
+
+game_focused() { [ "$(xdotool getwindowfocus)" = "$GAME_WIN" ]; }
+
+# Keys go through XTEST to the focused window, as from a keyboard.
+press() { xdotool key --delay 5 "$@"; }
+
+# The client area of the game's window on the screen: VIEW_X VIEW_Y VIEW_W VIEW_H.
+client_geometry() {
+  local info
+  info=$(xwininfo -id "$GAME_WIN")
+  VIEW_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  VIEW_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  VIEW_W=$(awk '/Width:/ {print $2}' <<<"$info")
+  VIEW_H=$(awk '/Height:/ {print $2}' <<<"$info")
+}
+
+screen_size() {
+  read -r SCREEN_W SCREEN_H < <(xdotool getdisplaygeometry)
+}
+
+# Takes a screenshot of the whole screen into $1 (a PNG) and a list of its pixels ("x y r g b", screen coordinates)
+# beside it, of the part given by $2 (WxH+X+Y) or of the whole screen.
+shot() {
+  import -window root "$1" || fail "screenshot failed"
+  local part=${2:-} w dx=0 dy=0
+  if [ -n "$part" ]; then
+    w=${part%%x*} dx=$(cut -d+ -f2 <<<"$part") dy=$(cut -d+ -f3 <<<"$part")
+  else
+    screen_size
+    w=$SCREEN_W part="${SCREEN_W}x${SCREEN_H}+0+0"
+  fi
+  convert "$1" -crop "$part" +repage -depth 8 rgb:- | od -An -tu1 -v -w3 |
+    awk -v w="$w" -v dx="$dx" -v dy="$dy" '{print (NR - 1) % w + dx, int((NR - 1) / w) + dy, $1, $2, $3}' >"$1.txt"
+}
+
+# A screenshot with the pixel list of the game's client area only.
+shot_view() { shot "$1" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"; }
+
+# Prints "r g b" for each "x,y" given, read from the pixel list of screenshot $1; coordinates are relative to
+# ($OX, $OY), 0 0 unless set.
+pixels() {
+  local file=$1.txt
+  shift
+  awk -v ox="${OX:-0}" -v oy="${OY:-0}" -v want="$*" '
+    BEGIN { n = split(want, w, " "); for (i = 1; i <= n; i++) { split(w[i], p, ","); key[p[1] + ox, p[2] + oy] = i } }
+    ($1, $2) in key { got[key[$1, $2]] = $3 " " $4 " " $5 }
+    END { for (i = 1; i <= n; i++) print (i in got) ? got[i] : "none" }' "$file"
+}
+
+pixel() { pixels "$1" "$2,$3"; }
+
+# Fails unless pixel ($2, $3) of screenshot $1 is "r g b" within $5 (default 0) on each channel.
+expect_pixel() {
+  local got want=$4 tol=${5:-0}
+  got=$(pixel "$1" "$2" "$3")
+  awk -v g="$got" -v w="$want" -v t="$tol" 'BEGIN {
+    split(g, a, " "); split(w, b, " ");
+    for (i = 1; i <= 3; i++) { d = a[i] - b[i]; if (d < 0) d = -d; if (d > t || a[i] == "") exit 1 } }' ||
+    fail "pixel ($2,$3) is ($got), expected ($want)${5:+ within $5}"
+}
+
+# Waits up to $2 seconds for process $1 to end; sets EXIT_CODE. Fails if it does not end.
+expect_exit_within() {
+  local pid=$1 limit_ms=$(($2 * 1000)) start=$EPOCHREALTIME
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ]; then break; fi
+    (($(elapsed_ms "$start") > limit_ms)) && fail "process $pid still running after $2 s"
+    sleep 0.01
+  done
+  wait "$pid"
+  EXIT_CODE=$?
+  EXIT_MS=$(elapsed_ms "$start")
+}
+
+# Counts the caption writes of window $1 during $2 seconds: with -fps the game rewrites it on every tick.
+count_caption_writes() {
+  local n
+  n=$(timeout "$2" stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME 2>/dev/null | wc -l)
+  # The first line is the value at the start, not a write.
+  echo $((n > 0 ? n - 1 : 0))
+}
