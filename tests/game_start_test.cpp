@@ -6,6 +6,7 @@
 namespace {
 
 struct TLayoutCase {
+  const char* Name;
   std::vector<std::string> Options;
   std::string Program;
   bool FullScreen;
@@ -70,17 +71,18 @@ TEST_P(CommandLine, SetsTheStartUpValuesAndTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLine,
-    ::testing::Values(TLayoutCase{{}, "pellimore", false, 20, 0, 18, true, false},
-                      TLayoutCase{{"-big"}, "pellimore", false, 25, 2, 20, true, false},
-                      TLayoutCase{{"-big", "-fullscreen"}, "pellimore", true, 20, 0, 18, true, false},
-                      TLayoutCase{{"-fullscreen", "-big"}, "pellimore", true, 20, 0, 18, true, false},
-                      TLayoutCase{{"-fps", "-fullscreen"}, "pellimore", true, 20, 0, 18, true, false},
-                      TLayoutCase{{"-slow", "-fullscreen"}, "pellimore", true, 20, 0, 18, false, false},
-                      TLayoutCase{{"-fps", "-slow", "-big", "-big"}, "pellimore", false, 25, 2, 20, false, true},
-                      TLayoutCase{{"-Big", "--big", "/big", "-big=1", "big", "-fps "}, "pellimore", false, 20, 0, 18,
+    ::testing::Values(TLayoutCase{"None", {}, "pellimore", false, 20, 0, 18, true, false},
+                      TLayoutCase{"Big", {"-big"}, "pellimore", false, 25, 2, 20, true, false},
+                      TLayoutCase{"BigFullscreen", {"-big", "-fullscreen"}, "pellimore", true, 20, 0, 18, true, false},
+                      TLayoutCase{"FullscreenBig", {"-fullscreen", "-big"}, "pellimore", true, 20, 0, 18, true, false},
+                      TLayoutCase{"FpsFullscreen", {"-fps", "-fullscreen"}, "pellimore", true, 20, 0, 18, true, false},
+                      TLayoutCase{"SlowFullscreen", {"-slow", "-fullscreen"}, "pellimore", true, 20, 0, 18, false, false},
+                      TLayoutCase{"FpsSlowBigTwice", {"-fps", "-slow", "-big", "-big"}, "pellimore", false, 25, 2, 20, false, true},
+                      TLayoutCase{"NearMisses", {"-Big", "--big", "/big", "-big=1", "big", "-fps "}, "pellimore", false, 20, 0, 18,
                                   true, false},
-                      TLayoutCase{{}, "-big", false, 25, 2, 20, true, false},
-                      TLayoutCase{{"x"}, "/usr/games/-fps", false, 20, 0, 18, true, false}));
+                      TLayoutCase{"ProgramNamedBig", {}, "-big", false, 25, 2, 20, true, false},
+                      TLayoutCase{"ProgramPathEndingInOption", {"x"}, "/usr/games/-fps", false, 20, 0, 18, true, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Definition, BuildsTheComponentsWithTheirStoredSettings) {
   TGame Game;
@@ -190,7 +192,8 @@ TEST_P(LevelStart, PlacesEachKindInTheItemAreaAndNothingElse) {
   EXPECT_TRUE(Form1->DXTimer1->Enabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values(0, 1, 3, 255));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values(0, 1, 3, 255),
+                         [](const auto& Info) { return "Level" + std::to_string(Info.param); });
 
 struct TNewGameCase {
   const char* Name;

@@ -44,7 +44,11 @@ TEST_P(LagCount, CountsTheWholeIntervalsSinceTheLastTick) {
 INSTANTIATE_TEST_SUITE_P(Delays, LagCount,
                          ::testing::Values(TLagCase{23, 23, 1}, TLagCase{23, 45, 1}, TLagCase{23, 46, 2},
                                            TLagCase{23, 70, 3}, TLagCase{23, 100, 4}, TLagCase{1000, 1000, 1},
-                                           TLagCase{1000, 1999, 1}, TLagCase{1000, 2000, 2}, TLagCase{1, 7, 7}));
+                                           TLagCase{1000, 1999, 1}, TLagCase{1000, 2000, 2}, TLagCase{1, 7, 7}),
+                         [](const auto& Info) {
+                           return "Interval" + std::to_string(Info.param.Interval) + "After" +
+                                  std::to_string(Info.param.Delay);
+                         });
 
 TEST(Timer, TicksOnlyOnceTheIntervalHasPassedAndNeverCatchesUp) {
   TClockedTimer T(100);
@@ -176,7 +180,8 @@ TEST_P(FpsCaption, ShowsTheWantedAndMeasuredRatesAndTheLag) {
 INSTANTIATE_TEST_SUITE_P(Intervals, FpsCaption,
                          ::testing::Values(TCaptionCase{23, 43}, TCaptionCase{1, 1000}, TCaptionCase{1000, 1},
                                            TCaptionCase{16, 62}, TCaptionCase{80, 12}, TCaptionCase{400, 2},
-                                           TCaptionCase{48, 21}));
+                                           TCaptionCase{48, 21}),
+                         [](const auto& Info) { return "Interval" + std::to_string(Info.param.Interval); });
 
 TEST(FpsCaption, StaysAsDefinedWithoutTheOption) {
   TGame Game;

@@ -452,22 +452,33 @@ int ShowModalMessage(const std::string& Caption, const std::string& Msg, std::ui
 
   Screen->ShowPointerForDialog(true);
   if (Application) ++Application->FModalLevel;
-  // The box runs on a thread of its own so that this loop, and with it the frame timer, keeps going.
-  std::thread Box([Shared] {
-    int Pressed = -1;
-    Shared->Result = SDL_ShowMessageBox(&Shared->Data, &Pressed);
+  // The box runs on a thread of its own so that this loop, and with it the frame timer, keeps going. An SDL thread,
+  // so that SDL frees what it keeps per thread when the box is done.
+  auto* Arg = new std::shared_ptr<TShared>(Shared);
+  SDL_Thread* Box = SDL_CreateThread(
+      [](void* Data) -> int {
+        std::unique_ptr<std::shared_ptr<TShared>> Own(static_cast<std::shared_ptr<TShared>*>(Data));
+        TShared& S = **Own;
+        int Pressed = -1;
+        S.Result = SDL_ShowMessageBox(&S.Data, &Pressed);
+        S.Done = true;
+        SDL_Event Wake{};
+        Wake.type = DialogClosedEvent;
+        SDL_PushEvent(&Wake);
+        return 0;
+      },
+      "dialog", Arg);
+  if (!Box) {
+    delete Arg;
     Shared->Done = true;
-    SDL_Event Wake{};
-    Wake.type = DialogClosedEvent;
-    SDL_PushEvent(&Wake);
-  });
+  }
   while (!Shared->Done) {
     if (Application)
       Application->HandleMessage();
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  Box.join();
+  if (Box) SDL_WaitThread(Box, nullptr);
   if (Application) --Application->FModalLevel;
   Screen->ShowPointerForDialog(false);
   if (Shared->Result != 0) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Msg.c_str());
