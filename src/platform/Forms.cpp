@@ -435,6 +435,30 @@ void TForm::RepaintControls() {
 // ---------------------------------------------------------------------------------------------------------------
 // Message dialogs
 
+namespace {
+
+// The box draws each line as it is given; break long messages between words as a dialog of the window system would.
+std::string Wrapped(const std::string& Msg, std::size_t Width = 64) {
+  std::string Out, Line;
+  std::size_t Start = 0;
+  while (Start <= Msg.size()) {
+    std::size_t End = Msg.find(' ', Start);
+    if (End == std::string::npos) End = Msg.size();
+    const std::string Word = Msg.substr(Start, End - Start);
+    if (!Line.empty() && Line.size() + 1 + Word.size() > Width) {
+      Out += Line + "\n";
+      Line.clear();
+    } else if (!Line.empty() || (Start > 0 && Word.empty())) {
+      Line += ' ';
+    }
+    Line += Word;
+    Start = End + 1;
+  }
+  return Out + Line;
+}
+
+}  // namespace
+
 int ShowModalMessage(const std::string& Caption, const std::string& Msg, std::uint32_t Flags) {
   struct TShared {
     SDL_MessageBoxButtonData Button{};
@@ -445,7 +469,7 @@ int ShowModalMessage(const std::string& Caption, const std::string& Msg, std::ui
   };
   auto Shared = std::make_shared<TShared>();
   Shared->Caption = Caption;
-  Shared->Msg = Msg;
+  Shared->Msg = Wrapped(Msg);
   Shared->Button = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, mrOk, "OK"};
   Shared->Data = {Flags, Application && Application->MainForm() ? Application->MainForm()->Handle() : nullptr,
                   Shared->Caption.c_str(), Shared->Msg.c_str(), 1, &Shared->Button, nullptr};
