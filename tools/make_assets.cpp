@@ -637,19 +637,21 @@ std::vector<std::uint8_t> BackgroundTile() {
       // Warp the coordinates a little so that the patches have ragged, cloudy rims.
       const double WX = X + 14 * (TileFbm(X, Y, 50) - 0.5), WY = Y + 14 * (TileFbm(X, Y, 60) - 0.5);
       const double Cloud = TileFbm(WX, WY, 10);
-      const double Band = SineCycles(3.0 * (X + Y) / Tile + 0.6 * TileFbm(X, Y, 30));
-      double F = 0.36 + 0.55 * (Cloud - 0.5) + 0.07 * Band;
-      F += 0.62 * Hill(WX, WY, 34, 62, 40, 42);
-      F += 0.52 * Hill(WX, WY, 172, 110, 38, 32);
-      F -= 0.30 * Hill(WX, WY, 108, 26, 48, 30);
-      F -= 0.28 * Hill(WX, WY, 100, 196, 140, 22);
+      const double Grain = TileFbm(X, Y, 40) - 0.5;
+      const double Band = SineCycles(4.0 * (X + Y) / Tile + 0.8 * TileFbm(X, Y, 30));
+      double F = 0.34 + 0.72 * (Cloud - 0.5) + 0.085 * Band;
+      // The gold patches, mottled inside by their own noise so that they read as clouds, not discs.
+      F += (0.66 + 0.5 * Grain) * Hill(WX, WY, 36, 62, 46, 48);
+      F += (0.48 + 0.5 * Grain) * Hill(WX, WY, 186, 110, 46, 34);
+      F -= 0.30 * Hill(WX, WY, 108, 28, 50, 32);
+      F -= 0.28 * Hill(WX, WY, 100, 196, 140, 24);
       int E = int(F * 16);
       E = std::clamp(E, 0, 15);
       // Fine cracks: thin level lines of a second noise, over the darker ground only, speckled.
       const double CrackField = TileFbm(X, Y, 70) * 5.0;
       const double Near = CrackField - double(int(CrackField));
-      const bool OnCrack = Near < 0.035 || Near > 0.965;
-      if (OnCrack && F < 0.36 && Hash01(std::uint32_t(X), std::uint32_t(Y), 80) < 0.62)
+      const bool OnCrack = Near < 0.045 || Near > 0.955;
+      if (OnCrack && F < 0.38 && Hash01(std::uint32_t(X), std::uint32_t(Y), 80) < 0.7)
         E = 9 + int(Hash01(std::uint32_t(X), std::uint32_t(Y), 81) * 4);
       T[std::size_t(Y) * Tile + X] = std::uint8_t(E);
     }
@@ -920,6 +922,13 @@ void CheckTitle(const TPicture& P) {
   if (Used != 255 || Count[TitleSpare] != 0) throw std::runtime_error("title: not 255 colours used");
 }
 
+void CheckBackground(const TPicture& P) {
+  std::vector<int> Count(16, 0);
+  for (std::uint8_t E : P.Index) ++Count[E];
+  for (int C : Count)
+    if (C == 0) throw std::runtime_error("background: not all 16 colours used");
+}
+
 int Run(int Argc, char** Argv) {
   const bool Preview = Argc == 3 && std::string(Argv[1]) == "--preview";
   if (!(Argc == 2 && Argv[1][0] != '-') && !Preview) {
@@ -931,6 +940,7 @@ int Run(int Argc, char** Argv) {
   const TPicture HeroP = Hero(), HeroBigP = HeroBig(), TitleP = Title(TitleFont()), BackgroundP = Background();
   TTF_Quit();
   CheckTitle(TitleP);
+  CheckBackground(BackgroundP);
   const TIcon IconP = Icon();
   if (Preview) {
     WriteFile(Dir + "hero.png", PicturePNG(HeroP, 8));
