@@ -30,12 +30,16 @@ std::vector<std::int16_t> Frames(std::size_t Count, std::int16_t Value = 1000) {
 }
 
 std::string Describe(const TSoundBuffer& B) {
-  std::string S;
+  std::ostringstream S;
   for (const TSoundCopy& C : B.Copies) {
-    if (!S.empty()) S += ' ';
-    S += std::to_string(C.Serial) + (C.Sounding ? "+" + std::to_string(C.Position) : "-");
+    if (&C != &B.Copies.front()) S << ' ';
+    S << C.Serial;
+    if (C.Sounding)
+      S << '+' << C.Position;
+    else
+      S << '-';
   }
-  return S;
+  return S.str();
 }
 
 struct TRuleCase {

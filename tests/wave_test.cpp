@@ -21,7 +21,9 @@ void PutU32(TByteVector& B, std::uint32_t V) {
   for (int Shift = 0; Shift < 32; Shift += 8) B.push_back(static_cast<std::uint8_t>(V >> Shift));
 }
 
-void PutTag(TByteVector& B, const char* Tag) { B.insert(B.end(), Tag, Tag + 4); }
+void PutTag(TByteVector& B, const char* Tag) {
+  for (int I = 0; I < 4; ++I) B.push_back(static_cast<std::uint8_t>(Tag[I]));
+}
 
 // A chunk with its stated length (the body's own unless given) and, for an odd body, its pad byte.
 TByteVector Chunk(const char* Tag, const TByteVector& Body, bool Pad = true, std::int64_t Length = -1) {

@@ -641,8 +641,8 @@ std::vector<std::uint8_t> BackgroundTile() {
       const double Band = SineCycles(4.0 * (X + Y) / Tile + 0.8 * TileFbm(X, Y, 30));
       double F = 0.34 + 0.72 * (Cloud - 0.5) + 0.085 * Band;
       // The gold patches, mottled inside by their own noise so that they read as clouds, not discs.
-      F += (0.58 + 0.5 * Grain) * Hill(WX, WY, 34, 62, 42, 44);
-      F += (0.50 + 0.5 * Grain) * Hill(WX, WY, 186, 110, 48, 34);
+      F += (0.66 + 0.5 * Grain) * Hill(WX, WY, 36, 62, 46, 48);
+      F += (0.48 + 0.5 * Grain) * Hill(WX, WY, 186, 110, 46, 34);
       F -= 0.30 * Hill(WX, WY, 108, 28, 50, 32);
       F -= 0.28 * Hill(WX, WY, 100, 196, 140, 24);
       int E = int(F * 16);

@@ -133,8 +133,9 @@ public:
   void ActiveChanged(bool Active) override;
 
   bool AutoInitialize = false;
+  // soExclusive is kept as a value only: SDL always shares the output with other programs.
   TSoundOptions Options;
-  int Left = 0, Top = 0;
+  int Left = 0, Top = 0;  // the designer's placement
 
   // The open device's rate and buffer length in sample frames; 0 while closed.
   int Frequency() const;
