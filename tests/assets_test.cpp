@@ -24,6 +24,7 @@ struct TStoredPicture {
   const TEmbeddedFile& File;
   int Width, Height, Bits, TableEntries, RowLength, StoredBytes;
 };
+void PrintTo(const TStoredPicture& P, std::ostream* OS) { *OS << P.Name; }
 
 const TStoredPicture Pictures[] = {
     {"hero", hero_dib, 20, 20, 8, 256, 20, 1469},
@@ -121,6 +122,7 @@ struct THeroCase {
   const TEmbeddedFile& File;
   const std::vector<std::string>& Map;
 };
+void PrintTo(const THeroCase& C, std::ostream* OS) { *OS << C.Name; }
 
 class HeroPicture : public ::testing::TestWithParam<THeroCase> {};
 

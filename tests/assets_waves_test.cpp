@@ -66,6 +66,7 @@ struct TStoredWave {
   const TEmbeddedFile& File;
   std::uint32_t DataLength, FileSize;
 };
+void PrintTo(const TStoredWave& W, std::ostream* OS) { *OS << W.Name; }
 
 class StoredWave : public ::testing::TestWithParam<TStoredWave> {};
 

@@ -81,6 +81,7 @@ struct TDecodeCase {
   TSpec Spec;
   std::vector<std::vector<std::uint32_t>> Rows;  // top row first
 };
+void PrintTo(const TDecodeCase& K, std::ostream* OS) { *OS << K.Name; }
 
 const TDecodeCase DecodeCases[] = {
     {"Uncompressed8BitRowsBottomUpAndPadded",
@@ -182,6 +183,7 @@ struct TBadCase {
   Bytes Value;
   TOutcome Outcome;
 };
+void PrintTo(const TBadCase& K, std::ostream* OS) { *OS << K.Name; }
 
 const std::vector<TBadCase>& BadCases() {
   static const std::vector<TBadCase> Cases = {

@@ -357,6 +357,8 @@ const TWarmGroup WarmGroups[] = {
     {12, {170, 150, 20}, {250, 235, 110}},
 };
 
+static_assert(TitleWarmFirst + TitleWarms == TitleSpare, "the lettering colours fill the table up to the spare entry");
+
 std::vector<RGB> TitleTable() {
   std::vector<RGB> T(256, RGB{0, 0, 0});
   T[TitleOutline] = {1, 0, 0};
@@ -368,6 +370,9 @@ std::vector<RGB> TitleTable() {
     T[std::size_t(TitleGreyFirst + I)] = {std::uint8_t(V - I / 40), std::uint8_t(V), std::uint8_t(V + I / 32)};
   }
   int E = TitleWarmFirst;
+  int Warms = 0;
+  for (const TWarmGroup& G : WarmGroups) Warms += G.Count;
+  if (Warms != TitleWarms) throw std::runtime_error("title: warm groups do not fill their entries");
   for (const TWarmGroup& G : WarmGroups)
     for (int I = 0; I < G.Count; ++I, ++E) {
       auto Mix = [&](int A, int B) { return std::uint8_t(A + (B - A) * I / (G.Count - 1)); };
