@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, StoredPicture, ::testing::ValuesIn(Pictures),
                            return N;
                          });
 
-// The pictures as drawn by hand from the description: K black, Y yellow, W white, B blue.
+// The faces drawn by hand, pixel by pixel, independently of the asset maker: K black, Y yellow, W white, B blue.
 const std::vector<std::string> HeroMap = {
     "KKKKKKKKKKKKKKKKKKKK", "KYYYYYYYYYYYYYYYYYYK", "KYKYYYYYYYYYYYYYYKYK", "KYYYYYYYYYYYYYYYYYYK",
     "KYYYYYKKYYYYKKYYYYYK", "KYYYYKWWKYYKWWKYYYYK", "KYYYYKWWKYYKWWKYYYYK", "KYYYYKWBKYYKBWKYYYYK",
@@ -333,7 +333,7 @@ TEST(Icon, DecodesToThirtyTwoSquareWithItsMask) {
   ASSERT_EQ(S->w, 32);
   ASSERT_EQ(S->h, 32);
   ASSERT_EQ(S->format->format, SDL_PIXELFORMAT_ARGB8888);
-  // Rows 8..23 as described: K black, Y yellow, O olive, . transparent.
+  // Rows 8..23 drawn by hand: K black, Y yellow, O olive, . transparent.
   const std::string FaceEdge = "KKKKKKKKKKKKKKKK", FacePlain = "KKYYYYYYYYYYYYKK";
   const std::string LongLines = "..KKKKKK..KK..KK", ShortLines = "..KKKK..KK..KK..", None = "................";
   const std::vector<std::string> Rows = {
