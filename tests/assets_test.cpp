@@ -24,6 +24,7 @@ struct TStoredPicture {
   const TEmbeddedFile& File;
   int Width, Height, Bits, TableEntries, RowLength, StoredBytes;
 };
+void PrintTo(const TStoredPicture& P, std::ostream* OS) { *OS << P.Name; }
 
 const TStoredPicture Pictures[] = {
     {"hero", hero_dib, 20, 20, 8, 256, 20, 1469},
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, StoredPicture, ::testing::ValuesIn(Pictures),
                            return N;
                          });
 
-// The pictures as drawn by hand from the description: K black, Y yellow, W white, B blue.
+// The faces drawn by hand, pixel by pixel, independently of the asset maker: K black, Y yellow, W white, B blue.
 const std::vector<std::string> HeroMap = {
     "KKKKKKKKKKKKKKKKKKKK", "KYYYYYYYYYYYYYYYYYYK", "KYKYYYYYYYYYYYYYYKYK", "KYYYYYYYYYYYYYYYYYYK",
     "KYYYYYKKYYYYKKYYYYYK", "KYYYYKWWKYYKWWKYYYYK", "KYYYYKWWKYYKWWKYYYYK", "KYYYYKWBKYYKBWKYYYYK",
@@ -121,6 +122,7 @@ struct THeroCase {
   const TEmbeddedFile& File;
   const std::vector<std::string>& Map;
 };
+void PrintTo(const THeroCase& C, std::ostream* OS) { *OS << C.Name; }
 
 class HeroPicture : public ::testing::TestWithParam<THeroCase> {};
 
@@ -331,7 +333,7 @@ TEST(Icon, DecodesToThirtyTwoSquareWithItsMask) {
   ASSERT_EQ(S->w, 32);
   ASSERT_EQ(S->h, 32);
   ASSERT_EQ(S->format->format, SDL_PIXELFORMAT_ARGB8888);
-  // Rows 8..23 as described: K black, Y yellow, O olive, . transparent.
+  // Rows 8..23 drawn by hand: K black, Y yellow, O olive, . transparent.
   const std::string FaceEdge = "KKKKKKKKKKKKKKKK", FacePlain = "KKYYYYYYYYYYYYKK";
   const std::string LongLines = "..KKKKKK..KK..KK", ShortLines = "..KKKK..KK..KK..", None = "................";
   const std::vector<std::string> Rows = {

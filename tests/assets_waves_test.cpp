@@ -66,6 +66,7 @@ struct TStoredWave {
   const TEmbeddedFile& File;
   std::uint32_t DataLength, FileSize;
 };
+void PrintTo(const TStoredWave& W, std::ostream* OS) { *OS << W.Name; }
 
 class StoredWave : public ::testing::TestWithParam<TStoredWave> {};
 
@@ -95,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Assets, StoredWave,
                                            TStoredWave{"yellow_stone", yellow_stone_wav, 24735, 24779}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The chord's envelope as described: each tone holds, then fades linearly, the highest first.
-double DescribedChord(int Tone, double T) {
+// The chord's wanted envelope: each tone holds, then fades linearly, the highest first.
+double WantedChord(int Tone, double T) {
   struct TFade {
     double From, To, LevelAtTo;
   };
@@ -119,7 +120,7 @@ TEST(SugarCubeWave, IsAChordOfThreeSinesFadingOneAfterTheOther) {
   }
   for (double T : {0.100, 0.180, 0.250, 0.330, 0.400, 0.458})
     for (int I = 0; I < 3; ++I)
-      EXPECT_NEAR(Amplitude(S, Tones[I], T, Window) / Opening[std::size_t(I)], DescribedChord(I, T), 0.07)
+      EXPECT_NEAR(Amplitude(S, Tones[I], T, Window) / Opening[std::size_t(I)], WantedChord(I, T), 0.07)
           << Tones[I] << " Hz at " << T * 1000 << " ms";
   // Pure tones: nothing at the overtones or between the notes.
   for (double F : {1276.0, 1518.0, 2020.0, 3000.0, 400.0})
@@ -164,15 +165,15 @@ TEST(RedStoneWave, ThumpsDownToTheLimitThenRattlesAndRumbles) {
   EXPECT_GT(Amplitude(S, 45, 0.140, 4000), 0.02) << "the low rumble of the tail";
 }
 
-// The two tones of the zap at T seconds, as described: mirrored about 4.04 kHz, 5.7 kHz/s apart.
-double DescribedLower(double T) { return 4040 - 640 - 5700 * T; }
+// The zap's wanted lower tone at T seconds: the two are mirrored about 4.04 kHz, 5.7 kHz/s apart.
+double WantedLower(double T) { return 4040 - 640 - 5700 * T; }
 
 TEST(YellowStoneWave, TwoTonesGlideApartMirroredAroundTheCentre) {
   const std::vector<double> S = Levels(yellow_stone_wav);
   ASSERT_EQ(S.size(), 24735u);
   for (double T : {0.010, 0.150, 0.310, 0.470}) {
     const double Lower = StrongestBetween(S, T, 100, 4000), Upper = StrongestBetween(S, T, 4080, 8000);
-    EXPECT_NEAR(Lower, DescribedLower(T), 90) << "lower tone at " << T * 1000 << " ms";
+    EXPECT_NEAR(Lower, WantedLower(T), 90) << "lower tone at " << T * 1000 << " ms";
     EXPECT_NEAR((Lower + Upper) / 2, 4040, 40) << "centre at " << T * 1000 << " ms";
   }
 }

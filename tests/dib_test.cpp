@@ -27,7 +27,7 @@ void Set32(Bytes& O, std::size_t At, std::uint32_t V) {
   for (int I = 0; I < 4; ++I) O[At + std::size_t(I)] = std::uint8_t(V >> (8 * I));
 }
 
-struct TSpec {
+struct TBitmap {
   std::uint32_t HeaderSize = 40;
   std::int32_t Width = 0, Height = 0;
   std::uint32_t Bits = 8, Compression = 0, ColorsUsed = 0;
@@ -35,7 +35,7 @@ struct TSpec {
   Bytes Masks, Pixels;
 };
 
-Bytes Packed(const TSpec& S) {
+Bytes Packed(const TBitmap& S) {
   Bytes O;
   Put32(O, S.HeaderSize);
   if (S.HeaderSize == 12) {
@@ -78,9 +78,10 @@ std::vector<std::uint32_t> Padded(std::vector<std::uint32_t> T, std::size_t N) {
 
 struct TDecodeCase {
   const char* Name;
-  TSpec Spec;
+  TBitmap Bitmap;
   std::vector<std::vector<std::uint32_t>> Rows;  // top row first
 };
+void PrintTo(const TDecodeCase& K, std::ostream* OS) { *OS << K.Name; }
 
 const TDecodeCase DecodeCases[] = {
     {"Uncompressed8BitRowsBottomUpAndPadded",
@@ -122,12 +123,12 @@ class DecodesBitmap : public ::testing::TestWithParam<TDecodeCase> {};
 
 TEST_P(DecodesBitmap, ToTheStoredPixels) {
   const TDecodeCase& K = GetParam();
-  const auto P = ReadPictureData(Value(Packed(K.Spec)));
+  const auto P = ReadPictureData(Value(Packed(K.Bitmap)));
   ASSERT_NE(P, nullptr);
   ASSERT_EQ(P->Width(), int(K.Rows[0].size()));
   ASSERT_EQ(P->Height(), int(K.Rows.size()));
-  EXPECT_EQ(P->BitCount(), int(K.Spec.Bits));
-  EXPECT_EQ(P->ColorTable(), K.Spec.Table);
+  EXPECT_EQ(P->BitCount(), int(K.Bitmap.Bits));
+  EXPECT_EQ(P->ColorTable(), K.Bitmap.Table);
   for (int Y = 0; Y < P->Height(); ++Y)
     for (int X = 0; X < P->Width(); ++X)
       EXPECT_EQ(P->Pixel(X, Y), K.Rows[std::size_t(Y)][std::size_t(X)]) << "at (" << X << ", " << Y << ")";
@@ -154,14 +155,14 @@ TEST(Dib, PixelOutsideThePictureIsAnError) {
 }
 
 // A valid 3 x 2, 8-bit value, then changed to make each bad case. Offsets count from the packed DIB.
-const TSpec Base = {40, 3, 2, 8, 0, 4, {A, B, C, D}, {}, {3, 2, 1, 0, 0, 1, 2, 0}};
+const TBitmap Base = {40, 3, 2, 8, 0, 4, {A, B, C, D}, {}, {3, 2, 1, 0, 0, 1, 2, 0}};
 
-Bytes Changed(const std::function<void(Bytes&)>& Change, const TSpec& From = Base) {
+Bytes Changed(const std::function<void(Bytes&)>& Change, const TBitmap& From = Base) {
   Bytes P = Packed(From);
   Change(P);
   return Value(P);
 }
-Bytes Field(std::size_t At, std::uint32_t V, const TSpec& From = Base) {
+Bytes Field(std::size_t At, std::uint32_t V, const TBitmap& From = Base) {
   return Changed([=](Bytes& P) { Set32(P, At, V); }, From);
 }
 Bytes Cut(std::size_t Length) {
@@ -169,8 +170,8 @@ Bytes Cut(std::size_t Length) {
   P.resize(Length);
   return Value(P);
 }
-TSpec With(std::function<void(TSpec&)> Change) {
-  TSpec S = Base;
+TBitmap With(std::function<void(TBitmap&)> Change) {
+  TBitmap S = Base;
   Change(S);
   return S;
 }
@@ -182,6 +183,7 @@ struct TBadCase {
   Bytes Value;
   TOutcome Outcome;
 };
+void PrintTo(const TBadCase& K, std::ostream* OS) { *OS << K.Name; }
 
 const std::vector<TBadCase>& BadCases() {
   static const std::vector<TBadCase> Cases = {
@@ -206,29 +208,29 @@ const std::vector<TBadCase>& BadCases() {
       {"NegativeWidth", Field(4, std::uint32_t(-3)), ocInvalid},
       {"MostNegativeHeight", Field(8, 0x80000000), ocInvalid},
       {"HugeSidesOfARunLengthBitmap",
-       Changed([](Bytes& P) { Set32(P, 4, 30000), Set32(P, 8, 30000); }, With([](TSpec& S) { S.Compression = 1; })),
+       Changed([](Bytes& P) { Set32(P, 4, 30000), Set32(P, 8, 30000); }, With([](TBitmap& S) { S.Compression = 1; })),
        ocInvalid},
       {"PaletteCountPastTheData", Field(32, 200), ocInvalid},
       {"PaletteCountAboveTheDepth", Field(32, 257), ocInvalid},
       {"PaletteCountHuge", Field(32, 0xFFFFFFFF), ocInvalid},
-      {"PaletteCountPastTheDataAt24Bits", Field(32, 1000, With([](TSpec& S) { S.Bits = 24, S.Table = {}; })),
+      {"PaletteCountPastTheDataAt24Bits", Field(32, 1000, With([](TBitmap& S) { S.Bits = 24, S.Table = {}; })),
        ocInvalid},
       {"FullTableMissingWhenCountIsZero", Field(32, 0), ocInvalid},
       {"PixelRowsCutByOneByte", Changed([](Bytes& P) { P.pop_back(); }), ocInvalid},
       {"BitCount0", Changed([](Bytes& P) { P[14] = 0; }), ocInvalid},
       {"BitCount2", Changed([](Bytes& P) { P[14] = 2; }), ocInvalid},
       {"BitCount64", Changed([](Bytes& P) { P[14] = 64; }), ocInvalid},
-      {"RunLength8At4Bits", Value(Packed(With([](TSpec& S) { S.Bits = 4, S.Compression = 1; }))), ocInvalid},
+      {"RunLength8At4Bits", Value(Packed(With([](TBitmap& S) { S.Bits = 4, S.Compression = 1; }))), ocInvalid},
       {"RunLength4At8Bits", Field(16, 2), ocInvalid},
-      {"RunLengthTopDown", Value(Packed(With([](TSpec& S) { S.Height = -2, S.Compression = 1; }))), ocInvalid},
+      {"RunLengthTopDown", Value(Packed(With([](TBitmap& S) { S.Height = -2, S.Compression = 1; }))), ocInvalid},
       {"BitFieldsAt8Bits", Field(16, 3), ocInvalid},
       {"BitFieldsWithoutMasks",
-       Value(Packed(With([](TSpec& S) { S.Bits = 16, S.Compression = 3, S.ColorsUsed = 0, S.Table = {}, S.Pixels = {0, 0, 0, 0, 0, 0, 0, 0}; }))),
+       Value(Packed(With([](TBitmap& S) { S.Bits = 16, S.Compression = 3, S.ColorsUsed = 0, S.Table = {}, S.Pixels = {0, 0, 0, 0, 0, 0, 0, 0}; }))),
        ocInvalid},
       {"OldStyleHeaderWithItsTableCut",
-       Value(Packed(With([](TSpec& S) { S.HeaderSize = 12, S.Pixels = {}; }))), ocInvalid},
+       Value(Packed(With([](TBitmap& S) { S.HeaderSize = 12, S.Pixels = {}; }))), ocInvalid},
       {"OldStyleHeaderAt16Bits",
-       Value(Packed(With([](TSpec& S) { S.HeaderSize = 12, S.Bits = 16, S.Table = {}; }))), ocInvalid},
+       Value(Packed(With([](TBitmap& S) { S.HeaderSize = 12, S.Bits = 16, S.Table = {}; }))), ocInvalid},
   };
   return Cases;
 }
@@ -284,7 +286,7 @@ TEST(Dib, ScrambledHeadersAndRunsReadSafely) {
     return Seed;
   };
   for (const TDecodeCase& K : DecodeCases) {
-    const Bytes Good = Value(Packed(K.Spec));
+    const Bytes Good = Value(Packed(K.Bitmap));
     for (int Round = 0; Round < 300; ++Round) {
       Bytes V = Good;
       for (int Flips = 1 + int(Next() % 4); Flips > 0; --Flips) V[5 + Next() % (V.size() - 5)] = std::uint8_t(Next());

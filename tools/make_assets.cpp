@@ -357,6 +357,8 @@ const TWarmGroup WarmGroups[] = {
     {12, {170, 150, 20}, {250, 235, 110}},
 };
 
+static_assert(TitleWarmFirst + TitleWarms == TitleSpare, "the lettering colours fill the table up to the spare entry");
+
 std::vector<RGB> TitleTable() {
   std::vector<RGB> T(256, RGB{0, 0, 0});
   T[TitleOutline] = {1, 0, 0};
@@ -368,6 +370,9 @@ std::vector<RGB> TitleTable() {
     T[std::size_t(TitleGreyFirst + I)] = {std::uint8_t(V - I / 40), std::uint8_t(V), std::uint8_t(V + I / 32)};
   }
   int E = TitleWarmFirst;
+  int Warms = 0;
+  for (const TWarmGroup& G : WarmGroups) Warms += G.Count;
+  if (Warms != TitleWarms) throw std::runtime_error("title: warm groups do not fill their entries");
   for (const TWarmGroup& G : WarmGroups)
     for (int I = 0; I < G.Count; ++I, ++E) {
       auto Mix = [&](int A, int B) { return std::uint8_t(A + (B - A) * I / (G.Count - 1)); };
@@ -833,28 +838,30 @@ double Through(const std::vector<std::pair<double, double>>& Points, double T) {
 
 Bytes RedStone() {
   const int N = 8510;
-  Bytes S(N);
   // The thump: a small dip, up to a third near 12 ms, down past the negative limit at 20 ms, up to
   // half scale at 25 ms, then settling while the rattle takes over.
   const std::vector<std::pair<double, double>> Thump = {
       {0.0007, -1.0 / 128}, {0.0035, -0.07}, {0.012, 0.34}, {0.020, -1.06}, {0.025, 0.50}, {0.031, 0.0}};
+  const double Onset = 0.0007;
   TNoise Noise(0x2545F491u);
-  double Rough = 0, Rumble = 0;
+  double Rough = 0;
+  Bytes S(N);
   for (int I = 0; I < N; ++I) {
     const double T = double(I) / Rate;
-    double V = Through(Thump, T);
-    if (T < 0.0007) {
+    // Low-passed noise: the crackle of the rattle.
+    Rough += 0.35 * (Noise.Next() - Rough);
+    if (T < Onset) {
       S[std::size_t(I)] = 127;
-      Noise.Next();
       continue;
     }
-    // 2, 4 and 6 kHz partials: the buzz, faint under the thump and loud in the rattle.
-    const double Buzz = 0.5 * SineCycles(2000 * T) + 0.3 * SineCycles(4000 * T + 0.1) + 0.2 * SineCycles(6000 * T + 0.3);
-    const double White = Noise.Next();
-    Rough += 0.35 * (White - Rough);
-    if (T < 0.031) V += 0.025 * Buzz * Clamp01(T / 0.002);
+    double V = Through(Thump, T);
+    // 2, 4 and 6 kHz partials: the buzz, faint on the thump and loud in the rattle.
+    const double Buzz =
+        0.5 * SineCycles(2000 * T) + 0.3 * SineCycles(4000 * T + 0.1) + 0.2 * SineCycles(6000 * T + 0.3);
+    if (T < 0.031) V += 0.025 * Buzz * Clamp01((T - Onset) / 0.002);
 
-    // The rattle: 215..300 Hz tones gating the buzz, with crackling noise, at a third of the thump.
+    // The rattle: 215..300 Hz tones that also gate the buzz, and the crackle, at a third of the
+    // thump until 90 ms, then a seventh, dying away.
     double Level;
     if (T < 0.022)
       Level = 0;
@@ -870,15 +877,12 @@ Bytes RedStone() {
     }
     const double Low = (SineCycles(215 * T) + SineCycles(258 * T + 0.2) + SineCycles(300 * T + 0.45)) / 3;
     const double Gate = Low > 0 ? Low : 0;
-    const double Rattle = 0.5 * Low + 0.9 * Gate * Buzz + 0.45 * Rough;
-    V += Level * Rattle;
+    V += Level * (0.5 * Low + 0.9 * Gate * Buzz + 0.45 * Rough);
 
-    // The tail's low rumble, gliding from 50 to 40 Hz, under the dying rattle.
+    // The tail's low rumble, gliding from 50 to 40 Hz under the dying rattle.
     if (T >= 0.080) {
-      const double U = (T - 0.080) / (0.193 - 0.080);
-      const double Swell = Clamp01((T - 0.080) / 0.012);
-      Rumble = SineCycles(50 * (T - 0.080) - 5 * (T - 0.080) * U);
-      V += 0.09 * Swell * (1 - 0.7 * U) * Rumble;
+      const double Since = T - 0.080, U = Since / (0.193 - 0.080);
+      V += 0.09 * Clamp01(Since / 0.012) * (1 - 0.7 * U) * SineCycles(50 * Since - 5 * Since * U);
     }
     S[std::size_t(I)] = Sample(V);
   }

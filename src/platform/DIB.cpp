@@ -61,11 +61,18 @@ std::uint32_t TDIB::Pixel(int X, int Y) const {
   std::uint32_t Raw = 0;
   switch (F->BytesPerPixel) {
     case 1: Raw = P[0]; break;
-    case 2: Raw = std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8; break;
-    case 3: Raw = std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16; break;
+    case 2: {
+      std::uint16_t V;
+      std::memcpy(&V, P, 2);
+      Raw = V;
+      break;
+    }
+    case 3:
+      Raw = SDL_BYTEORDER == SDL_LIL_ENDIAN ? std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16
+                                            : std::uint32_t(P[0]) << 16 | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]);
+      break;
     default: std::memcpy(&Raw, P, 4); break;
   }
-  if (F->BytesPerPixel == 3 && SDL_BYTEORDER == SDL_BIG_ENDIAN) Raw = Raw >> 16 | (Raw & 0xFF00) | (Raw & 0xFF) << 16;
   std::uint8_t R, G, B;
   SDL_GetRGB(Raw, F, &R, &G, &B);
   return RGBValue(R, G, B);
