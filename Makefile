@@ -37,8 +37,19 @@ test: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j$(JOBS) --target unit_tests
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) -L unit
+
+# Makes the committed pictures, icon and waves anew, and PNGs of them to look at.
+assets: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target make_assets
+	./$(BUILD)/tools/make_assets src/assets
+
+assets-preview: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target make_assets
+	mkdir -p $(BUILD)/assets-preview
+	./$(BUILD)/tools/make_assets --preview $(BUILD)/assets-preview
+	@echo "Previews in $(BUILD)/assets-preview/"
 
 clean:
 	rm -rf $(BUILD)

@@ -357,6 +357,8 @@ const TWarmGroup WarmGroups[] = {
     {12, {170, 150, 20}, {250, 235, 110}},
 };
 
+static_assert(TitleWarmFirst + TitleWarms == TitleSpare, "the lettering colours fill the table up to the spare entry");
+
 std::vector<RGB> TitleTable() {
   std::vector<RGB> T(256, RGB{0, 0, 0});
   T[TitleOutline] = {1, 0, 0};
@@ -368,6 +370,9 @@ std::vector<RGB> TitleTable() {
     T[std::size_t(TitleGreyFirst + I)] = {std::uint8_t(V - I / 40), std::uint8_t(V), std::uint8_t(V + I / 32)};
   }
   int E = TitleWarmFirst;
+  int Warms = 0;
+  for (const TWarmGroup& G : WarmGroups) Warms += G.Count;
+  if (Warms != TitleWarms) throw std::runtime_error("title: warm groups do not fill their entries");
   for (const TWarmGroup& G : WarmGroups)
     for (int I = 0; I < G.Count; ++I, ++E) {
       auto Mix = [&](int A, int B) { return std::uint8_t(A + (B - A) * I / (G.Count - 1)); };
@@ -637,19 +642,21 @@ std::vector<std::uint8_t> BackgroundTile() {
       // Warp the coordinates a little so that the patches have ragged, cloudy rims.
       const double WX = X + 14 * (TileFbm(X, Y, 50) - 0.5), WY = Y + 14 * (TileFbm(X, Y, 60) - 0.5);
       const double Cloud = TileFbm(WX, WY, 10);
-      const double Band = SineCycles(3.0 * (X + Y) / Tile + 0.6 * TileFbm(X, Y, 30));
-      double F = 0.36 + 0.55 * (Cloud - 0.5) + 0.07 * Band;
-      F += 0.62 * Hill(WX, WY, 34, 62, 40, 42);
-      F += 0.52 * Hill(WX, WY, 172, 110, 38, 32);
-      F -= 0.30 * Hill(WX, WY, 108, 26, 48, 30);
-      F -= 0.28 * Hill(WX, WY, 100, 196, 140, 22);
+      const double Grain = TileFbm(X, Y, 40) - 0.5;
+      const double Band = SineCycles(4.0 * (X + Y) / Tile + 0.8 * TileFbm(X, Y, 30));
+      double F = 0.34 + 0.72 * (Cloud - 0.5) + 0.085 * Band;
+      // The gold patches, mottled inside by their own noise so that they read as clouds, not discs.
+      F += (0.66 + 0.5 * Grain) * Hill(WX, WY, 36, 62, 46, 48);
+      F += (0.48 + 0.5 * Grain) * Hill(WX, WY, 186, 110, 46, 34);
+      F -= 0.30 * Hill(WX, WY, 108, 28, 50, 32);
+      F -= 0.28 * Hill(WX, WY, 100, 196, 140, 24);
       int E = int(F * 16);
       E = std::clamp(E, 0, 15);
       // Fine cracks: thin level lines of a second noise, over the darker ground only, speckled.
       const double CrackField = TileFbm(X, Y, 70) * 5.0;
       const double Near = CrackField - double(int(CrackField));
-      const bool OnCrack = Near < 0.035 || Near > 0.965;
-      if (OnCrack && F < 0.36 && Hash01(std::uint32_t(X), std::uint32_t(Y), 80) < 0.62)
+      const bool OnCrack = Near < 0.045 || Near > 0.955;
+      if (OnCrack && F < 0.38 && Hash01(std::uint32_t(X), std::uint32_t(Y), 80) < 0.7)
         E = 9 + int(Hash01(std::uint32_t(X), std::uint32_t(Y), 81) * 4);
       T[std::size_t(Y) * Tile + X] = std::uint8_t(E);
     }
@@ -831,28 +838,30 @@ double Through(const std::vector<std::pair<double, double>>& Points, double T) {
 
 Bytes RedStone() {
   const int N = 8510;
-  Bytes S(N);
   // The thump: a small dip, up to a third near 12 ms, down past the negative limit at 20 ms, up to
   // half scale at 25 ms, then settling while the rattle takes over.
   const std::vector<std::pair<double, double>> Thump = {
       {0.0007, -1.0 / 128}, {0.0035, -0.07}, {0.012, 0.34}, {0.020, -1.06}, {0.025, 0.50}, {0.031, 0.0}};
+  const double Onset = 0.0007;
   TNoise Noise(0x2545F491u);
-  double Rough = 0, Rumble = 0;
+  double Rough = 0;
+  Bytes S(N);
   for (int I = 0; I < N; ++I) {
     const double T = double(I) / Rate;
-    double V = Through(Thump, T);
-    if (T < 0.0007) {
+    // Low-passed noise: the crackle of the rattle.
+    Rough += 0.35 * (Noise.Next() - Rough);
+    if (T < Onset) {
       S[std::size_t(I)] = 127;
-      Noise.Next();
       continue;
     }
-    // 2, 4 and 6 kHz partials: the buzz, faint under the thump and loud in the rattle.
-    const double Buzz = 0.5 * SineCycles(2000 * T) + 0.3 * SineCycles(4000 * T + 0.1) + 0.2 * SineCycles(6000 * T + 0.3);
-    const double White = Noise.Next();
-    Rough += 0.35 * (White - Rough);
-    if (T < 0.031) V += 0.025 * Buzz * Clamp01(T / 0.002);
+    double V = Through(Thump, T);
+    // 2, 4 and 6 kHz partials: the buzz, faint on the thump and loud in the rattle.
+    const double Buzz =
+        0.5 * SineCycles(2000 * T) + 0.3 * SineCycles(4000 * T + 0.1) + 0.2 * SineCycles(6000 * T + 0.3);
+    if (T < 0.031) V += 0.025 * Buzz * Clamp01((T - Onset) / 0.002);
 
-    // The rattle: 215..300 Hz tones gating the buzz, with crackling noise, at a third of the thump.
+    // The rattle: 215..300 Hz tones that also gate the buzz, and the crackle, at a third of the
+    // thump until 90 ms, then a seventh, dying away.
     double Level;
     if (T < 0.022)
       Level = 0;
@@ -868,15 +877,12 @@ Bytes RedStone() {
     }
     const double Low = (SineCycles(215 * T) + SineCycles(258 * T + 0.2) + SineCycles(300 * T + 0.45)) / 3;
     const double Gate = Low > 0 ? Low : 0;
-    const double Rattle = 0.5 * Low + 0.9 * Gate * Buzz + 0.45 * Rough;
-    V += Level * Rattle;
+    V += Level * (0.5 * Low + 0.9 * Gate * Buzz + 0.45 * Rough);
 
-    // The tail's low rumble, gliding from 50 to 40 Hz, under the dying rattle.
+    // The tail's low rumble, gliding from 50 to 40 Hz under the dying rattle.
     if (T >= 0.080) {
-      const double U = (T - 0.080) / (0.193 - 0.080);
-      const double Swell = Clamp01((T - 0.080) / 0.012);
-      Rumble = SineCycles(50 * (T - 0.080) - 5 * (T - 0.080) * U);
-      V += 0.09 * Swell * (1 - 0.7 * U) * Rumble;
+      const double Since = T - 0.080, U = Since / (0.193 - 0.080);
+      V += 0.09 * Clamp01(Since / 0.012) * (1 - 0.7 * U) * SineCycles(50 * Since - 5 * Since * U);
     }
     S[std::size_t(I)] = Sample(V);
   }
@@ -920,6 +926,13 @@ void CheckTitle(const TPicture& P) {
   if (Used != 255 || Count[TitleSpare] != 0) throw std::runtime_error("title: not 255 colours used");
 }
 
+void CheckBackground(const TPicture& P) {
+  std::vector<int> Count(16, 0);
+  for (std::uint8_t E : P.Index) ++Count[E];
+  for (int C : Count)
+    if (C == 0) throw std::runtime_error("background: not all 16 colours used");
+}
+
 int Run(int Argc, char** Argv) {
   const bool Preview = Argc == 3 && std::string(Argv[1]) == "--preview";
   if (!(Argc == 2 && Argv[1][0] != '-') && !Preview) {
@@ -931,6 +944,7 @@ int Run(int Argc, char** Argv) {
   const TPicture HeroP = Hero(), HeroBigP = HeroBig(), TitleP = Title(TitleFont()), BackgroundP = Background();
   TTF_Quit();
   CheckTitle(TitleP);
+  CheckBackground(BackgroundP);
   const TIcon IconP = Icon();
   if (Preview) {
     WriteFile(Dir + "hero.png", PicturePNG(HeroP, 8));

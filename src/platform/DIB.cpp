@@ -1,40 +1,223 @@
-// Reads packed DIBs by putting a file header in front and decoding with SDL.
+// Reads packed DIBs and the icon: every length is checked against the input before SDL decodes it.
 #include "DIB.h"
 
 #include <SDL.h>
 
 #include <cstring>
+#include <string>
 
-TDIB::TDIB(SDL_Surface* Decoded, int BitCount) : FSurface(Decoded), FBitCount(BitCount) {}
+namespace {
+
+const char* const InvalidDIB = "DIB is invalid";
+const char* const InvalidIcon = "Icon is invalid";
+
+// Larger bitmaps than this are refused rather than decoded: a run-length bitmap of a few bytes
+// could otherwise claim a surface of gigabytes.
+constexpr std::int64_t MaxSide = 32768;
+constexpr std::int64_t MaxPixels = std::int64_t(1) << 26;
+
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
+
+std::uint32_t LE16(TBytes B, std::size_t At) { return std::uint32_t(B[At]) | std::uint32_t(B[At + 1]) << 8; }
+std::uint32_t LE32(TBytes B, std::size_t At) { return LE16(B, At) | LE16(B, At + 2) << 16; }
+
+void PutLE32(std::vector<std::uint8_t>& Out, std::size_t At, std::uint32_t V) {
+  for (int I = 0; I < 4; ++I) Out[At + std::size_t(I)] = std::uint8_t(V >> (8 * I));
+}
+
+std::uint32_t RGBValue(std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+  return std::uint32_t(R) | std::uint32_t(G) << 8 | std::uint32_t(B) << 16;
+}
+
+std::int64_t RowLength(std::int64_t Width, std::int64_t Bits) { return (Width * Bits + 31) / 32 * 4; }
+
+[[noreturn]] void Invalid() { throw Exception(InvalidDIB); }
+
+struct TSurfaceOwner {
+  SDL_Surface* S = nullptr;
+  ~TSurfaceOwner() { SDL_FreeSurface(S); }
+  SDL_Surface* Release() {
+    SDL_Surface* R = S;
+    S = nullptr;
+    return R;
+  }
+};
+
+}  // namespace
+
+TDIB::TDIB(SDL_Surface* ASurface, int ABitCount, std::vector<std::uint32_t> AColorTable)
+    : FSurface(ASurface), FWidth(ASurface->w), FHeight(ASurface->h), FBitCount(ABitCount),
+      FColorTable(std::move(AColorTable)) {}
+
 TDIB::~TDIB() { SDL_FreeSurface(FSurface); }
-int TDIB::Width() const { return FSurface->w; }
-int TDIB::Height() const { return FSurface->h; }
+
+std::uint32_t TDIB::Pixel(int X, int Y) const {
+  if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight)
+    throw Exception("Pixel (" + std::to_string(X) + ", " + std::to_string(Y) + ") lies outside the " +
+                    std::to_string(FWidth) + "x" + std::to_string(FHeight) + " DIB");
+  const SDL_PixelFormat* F = FSurface->format;
+  const auto* P = static_cast<const std::uint8_t*>(FSurface->pixels) + std::ptrdiff_t(Y) * FSurface->pitch +
+                  std::ptrdiff_t(X) * F->BytesPerPixel;
+  std::uint32_t Raw = 0;
+  switch (F->BytesPerPixel) {
+    case 1: Raw = P[0]; break;
+    case 2: {
+      std::uint16_t V;
+      std::memcpy(&V, P, 2);
+      Raw = V;
+      break;
+    }
+    case 3:
+      Raw = SDL_BYTEORDER == SDL_LIL_ENDIAN ? std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16
+                                            : std::uint32_t(P[0]) << 16 | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]);
+      break;
+    default: std::memcpy(&Raw, P, 4); break;
+  }
+  std::uint8_t R, G, B;
+  SDL_GetRGB(Raw, F, &R, &G, &B);
+  return RGBValue(R, G, B);
+}
 
 std::unique_ptr<TDIB> ReadPictureData(TBytes Value) {
-  if (Value.size() < 5 || Value[0] != 4 || std::memcmp(Value.data() + 1, "TDIB", 4) != 0) return nullptr;
-  return ReadPackedDIB(Value.subspan(5));
+  if (Value.empty()) return nullptr;
+  const std::size_t NameLength = Value[0];
+  if (1 + NameLength > Value.size()) Invalid();
+  if (NameLength != 4 || std::memcmp(Value.data() + 1, "TDIB", 4) != 0) return nullptr;
+  return ReadPackedDIB(Value.subspan(1 + NameLength));
 }
 
 std::unique_ptr<TDIB> ReadPackedDIB(TBytes Data) {
-  if (Data.size() < 40) throw Exception("DIB is invalid");
-  std::vector<std::uint8_t> File(14 + Data.size());
+  if (Data.empty()) return nullptr;
+  if (Data.size() < 4) Invalid();
+  const std::uint32_t HeaderSize = LE32(Data, 0);
+  if (HeaderSize != 12 && HeaderSize != 40) Invalid();
+  if (Data.size() < HeaderSize) Invalid();
+
+  std::int64_t Width, Height;
+  std::uint32_t Bits, Compression = BI_RGB, ColorsUsed = 0;
+  if (HeaderSize == 12) {
+    Width = LE16(Data, 4);
+    Height = LE16(Data, 6);
+    Bits = LE16(Data, 10);
+  } else {
+    Width = std::int32_t(LE32(Data, 4));
+    Height = std::int32_t(LE32(Data, 8));
+    Bits = LE16(Data, 14);
+    Compression = LE32(Data, 16);
+    ColorsUsed = LE32(Data, 32);
+  }
+  if (Compression > BI_BITFIELDS) Invalid();
+  if (Width == 0 || Height == 0) return nullptr;
+  const std::int64_t Rows = Height < 0 ? -Height : Height;
+  if (Width < 0 || Width > MaxSide || Rows > MaxSide || Width * Rows > MaxPixels) Invalid();
+  const bool Indexed = Bits == 1 || Bits == 4 || Bits == 8;
+  const bool BitCountFits = Compression == BI_RGB    ? Indexed || Bits == 16 || Bits == 24 || Bits == 32
+                            : Compression == BI_RLE8 ? Bits == 8
+                            : Compression == BI_RLE4 ? Bits == 4
+                                                     : Bits == 16 || Bits == 32;
+  if (!BitCountFits || (HeaderSize == 12 && (Bits == 16 || Bits == 32))) Invalid();
+  // Run-length bitmaps are stored bottom-up only.
+  if ((Compression == BI_RLE8 || Compression == BI_RLE4) && Height < 0) Invalid();
+
+  const std::int64_t MaskBytes = Compression == BI_BITFIELDS ? 12 : 0;
+  const std::int64_t EntrySize = HeaderSize == 12 ? 3 : 4;
+  std::int64_t Entries = ColorsUsed;
+  if (Indexed) {
+    if (Entries == 0 || HeaderSize == 12) Entries = std::int64_t(1) << Bits;
+    if (Entries > (std::int64_t(1) << Bits)) Invalid();
+  }
+  const std::int64_t TableAt = HeaderSize + MaskBytes;
+  const std::int64_t PixelsAt = TableAt + Entries * EntrySize;
+  if (PixelsAt > std::int64_t(Data.size())) Invalid();
+  const bool RunLength = Compression == BI_RLE8 || Compression == BI_RLE4;
+  const std::int64_t PixelBytes = RunLength ? std::int64_t(Data.size()) - PixelsAt : RowLength(Width, Bits) * Rows;
+  if (PixelsAt + PixelBytes > std::int64_t(Data.size())) Invalid();
+
+  std::vector<std::uint32_t> Table;
+  for (std::int64_t I = 0; I < Entries; ++I) {
+    const std::size_t At = std::size_t(TableAt + I * EntrySize);
+    Table.push_back(RGBValue(Data[At + 2], Data[At + 1], Data[At]));
+  }
+
+  // SDL reads a BMP file: give it one with a file header, the header as read, a full colour table
+  // (so that no pixel can index past it) and exactly the pixel bytes that were checked above.
+  const std::int64_t FullEntries = Indexed ? std::int64_t(1) << Bits : 0;
+  const std::int64_t OutPixelsAt = 14 + TableAt + FullEntries * EntrySize;
+  std::vector<std::uint8_t> File(std::size_t(OutPixelsAt + PixelBytes), 0);
   File[0] = 'B';
   File[1] = 'M';
-  const std::uint32_t Size = static_cast<std::uint32_t>(File.size());
-  std::memcpy(&File[2], &Size, 4);
-  std::uint32_t HeaderSize, Colours;
-  std::uint16_t Bits;
-  std::memcpy(&HeaderSize, Data.data(), 4);
-  std::memcpy(&Bits, Data.data() + 14, 2);
-  std::memcpy(&Colours, Data.data() + 32, 4);
-  if (HeaderSize != 40) throw Exception("DIB is invalid");
-  if (Colours == 0 && Bits <= 8) Colours = 1u << Bits;
-  const std::uint32_t Offset = 14 + HeaderSize + Colours * 4;
-  std::memcpy(&File[10], &Offset, 4);
-  std::memcpy(&File[14], Data.data(), Data.size());
-  SDL_Surface* S = SDL_LoadBMP_RW(SDL_RWFromConstMem(File.data(), static_cast<int>(File.size())), 1);
-  if (!S) throw Exception("DIB is invalid");
-  return std::make_unique<TDIB>(S, Bits);
+  PutLE32(File, 2, std::uint32_t(File.size()));
+  PutLE32(File, 10, std::uint32_t(OutPixelsAt));
+  std::memcpy(File.data() + 14, Data.data(), std::size_t(TableAt));
+  if (HeaderSize == 40) {
+    PutLE32(File, 14 + 20, std::uint32_t(PixelBytes));
+    PutLE32(File, 14 + 32, std::uint32_t(FullEntries));
+  }
+  if (Indexed) std::memcpy(File.data() + 14 + TableAt, Data.data() + TableAt, std::size_t(Entries * EntrySize));
+  std::memcpy(File.data() + OutPixelsAt, Data.data() + PixelsAt, std::size_t(PixelBytes));
+
+  if (File.size() > std::size_t(INT32_MAX)) Invalid();
+  SDL_RWops* Stream = SDL_RWFromConstMem(File.data(), int(File.size()));
+  if (!Stream) throw Exception(std::string("DIB cannot be read (SDL_RWFromConstMem: ") + SDL_GetError() + ")");
+  TSurfaceOwner Surface{SDL_LoadBMP_RW(Stream, 1)};
+  if (!Surface.S) throw Exception(std::string(InvalidDIB) + " (SDL_LoadBMP_RW: " + SDL_GetError() + ")");
+  if (Surface.S->w != Width || Surface.S->h != Rows)
+    throw Exception(std::string(InvalidDIB) + " (decoded to the wrong size)");
+  return std::unique_ptr<TDIB>(new TDIB(Surface.Release(), int(Bits), std::move(Table)));
 }
 
-SDL_Surface* CreateIconSurface(TBytes) { throw Exception("Icon is invalid"); }
+SDL_Surface* CreateIconSurface(TBytes Ico) {
+  auto Check = [](bool Ok) {
+    if (!Ok) throw Exception(InvalidIcon);
+  };
+  Check(Ico.size() >= 6 + 16 && LE16(Ico, 0) == 0 && LE16(Ico, 2) == 1 && LE16(Ico, 4) >= 1);
+  const std::int64_t ImageBytes = LE32(Ico, 6 + 8), ImageAt = LE32(Ico, 6 + 12);
+  Check(ImageAt + ImageBytes <= std::int64_t(Ico.size()) && ImageBytes >= 40);
+  const TBytes Image = Ico.subspan(std::size_t(ImageAt), std::size_t(ImageBytes));
+  Check(LE32(Image, 0) == 40);
+  const std::int64_t Width = std::int32_t(LE32(Image, 4)), DoubleHeight = std::int32_t(LE32(Image, 8));
+  const std::uint32_t Bits = LE16(Image, 14), Compression = LE32(Image, 16), ColorsUsed = LE32(Image, 32);
+  Check(Width > 0 && Width <= 256 && DoubleHeight > 0 && DoubleHeight <= 512 && DoubleHeight % 2 == 0);
+  Check(Compression == BI_RGB && (Bits == 1 || Bits == 4 || Bits == 8 || Bits == 24 || Bits == 32));
+  const std::int64_t Height = DoubleHeight / 2;
+  const bool Indexed = Bits <= 8;
+  const std::int64_t Entries = Indexed && ColorsUsed == 0 ? std::int64_t(1) << Bits : ColorsUsed;
+  if (Indexed) Check(Entries <= (std::int64_t(1) << Bits));
+  const std::int64_t XorAt = 40 + Entries * 4, XorRow = RowLength(Width, Bits), AndRow = RowLength(Width, 1);
+  const std::int64_t AndAt = XorAt + XorRow * Height;
+  Check(AndAt + AndRow * Height <= ImageBytes);
+
+  SDL_Surface* S = SDL_CreateRGBSurfaceWithFormat(0, int(Width), int(Height), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!S) throw Exception(std::string("Icon surface cannot be created (SDL_CreateRGBSurfaceWithFormat: ") +
+                          SDL_GetError() + ")");
+  bool AnyAlpha = false;
+  if (Bits == 32)
+    for (std::int64_t I = 0; I < Width * Height && !AnyAlpha; ++I) AnyAlpha = Image[std::size_t(XorAt + I * 4 + 3)] != 0;
+  for (std::int64_t Y = 0; Y < Height; ++Y) {
+    // Rows are stored bottom-up.
+    const std::size_t Xor = std::size_t(XorAt + (Height - 1 - Y) * XorRow);
+    const std::size_t And = std::size_t(AndAt + (Height - 1 - Y) * AndRow);
+    auto* Out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(S->pixels) + Y * S->pitch);
+    for (std::int64_t X = 0; X < Width; ++X) {
+      const bool Masked = (Image[And + std::size_t(X / 8)] >> (7 - X % 8)) & 1;
+      std::uint32_t B, G, R, A = 255;
+      if (Indexed) {
+        const std::uint32_t Bit = std::uint32_t(X) * Bits;
+        const std::uint32_t Index = (Image[Xor + Bit / 8] >> (8 - Bits - Bit % 8)) & ((1u << Bits) - 1);
+        if (Index >= Entries) {
+          SDL_FreeSurface(S);
+          throw Exception(InvalidIcon);
+        }
+        const std::size_t E = std::size_t(40 + Index * 4);
+        B = Image[E], G = Image[E + 1], R = Image[E + 2];
+      } else {
+        const std::size_t P = Xor + std::size_t(X) * (Bits / 8);
+        B = Image[P], G = Image[P + 1], R = Image[P + 2];
+        if (AnyAlpha) A = Image[P + 3];
+      }
+      if (Masked && !AnyAlpha) A = 0;
+      Out[X] = A == 0 ? 0 : A << 24 | R << 16 | G << 8 | B;
+    }
+  }
+  return S;
+}

@@ -46,6 +46,14 @@ private:
 
 inline int Sub(int Channel, int By) { return Channel > By ? Channel - By : 0; }
 
+// Gives back what SDL_ttf and fontconfig keep for the whole run, once every font is closed.
+struct TFontLibraries {
+  ~TFontLibraries() {
+    if (TTF_WasInit()) TTF_Quit();
+    FcFini();
+  }
+} FontLibraries;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------

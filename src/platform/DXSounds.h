@@ -1,8 +1,11 @@
-// The sound device and the wave list (opening nothing yet: the mixer comes with the sound work).
+// The sound components: the sound device (TDXSound), the wave list (TDXWaveList) and the mixer beneath them.
 #pragma once
 
 #include "Classes.h"
+#include "Wave.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,59 +16,171 @@ using TSoundOptions = std::set<TSoundOption>;
 
 struct TDXSoundDefinition {
   std::string Name;
-  bool AutoInitialize = false;
+  bool AutoInitialize;
   TSoundOptions Options;
-  int Left = 0, Top = 0;
+  int Left, Top;
 };
 
 struct TWaveItemDefinition {
   std::string Name;
-  bool Looped = false;
-  int MaxPlayingCount = 0;
-  TBytes Wave;
+  bool Looped;
+  int MaxPlayingCount;
+  TBytes Wave;  // a whole RIFF WAVE file; empty for an item without a wave
 };
 
 struct TDXWaveListDefinition {
   std::string Name;
-  std::string DXSound;
+  std::string DXSound;  // name of the sound device component, resolved in Loaded
   std::vector<TWaveItemDefinition> Items;
-  int Left = 0, Top = 0;
+  int Left, Top;
 };
 
-class TDXSound : public TComponent {
-public:
-  explicit TDXSound(TComponent* AOwner);
-  void ReadDefinition(const TDXSoundDefinition& D);
-  void Loaded() override;
-  void Initialize();
-  void Finalize();
-  bool Initialized() const { return false; }
-  bool AutoInitialize = false;
-  TSoundOptions Options;
-  int Left = 0, Top = 0;
+// One playing instance of a wave. It shares its wave's samples and has only a position: every play uses
+// the wave's own rate, the centre and full volume, so a copy carries no rate, pan or volume of its own.
+struct TSoundCopy {
+  int Serial = 0;             // the order in which copies of one wave were made
+  std::size_t Position = 0;   // the next frame to mix
+  bool Sounding = false;
+  bool Looped = false;
 };
+
+// A wave converted to the mixer's format, and its copies in the order made or last taken over.
+struct TSoundBuffer {
+  std::vector<std::int16_t> Samples;  // interleaved stereo frames at TMixer::Frequency
+  std::vector<TSoundCopy> Copies;
+  int NextSerial = 0;
+  std::size_t Frames() const { return Samples.size() / 2; }
+};
+
+// Sums the sounding copies of all buffers. It takes no lock itself: its owner calls Play and Mix so that
+// they never overlap (TDXSound holds the audio device's lock, the callback runs under the same lock).
+class TMixer {
+public:
+  static constexpr int Frequency = 44100;
+  static constexpr int Channels = 2;
+  // Copies one wave may have; a play beyond them finds no copy and is skipped.
+  static constexpr std::size_t MaxCopies = 64;
+
+  TSoundBuffer& AddBuffer(std::vector<std::int16_t> Samples);
+  // Starts a copy of Buffer by the wave list's rule. Returns the serial of the copy started, or -1 when
+  // the play is skipped (no frames, or no copy can be made).
+  int Play(TSoundBuffer& Buffer, bool Looped, int MaxPlayingCount);
+  // Writes Frames stereo frames of the mix and advances every sounding copy by them.
+  void Mix(std::int16_t* Stream, std::size_t Frames);
+  // Makes room for mixing Frames frames, so that the callback allocates nothing.
+  void Reserve(std::size_t Frames);
+  // Frees every buffer and copy.
+  void Clear();
+  // Muted: copies go on advancing, but the output is silence.
+  bool Muted = false;
+  std::size_t BufferCount() const { return FBuffers.size(); }
+
+private:
+  std::vector<std::unique_ptr<TSoundBuffer>> FBuffers;
+  std::vector<std::int32_t> FAccumulator;
+};
+
+class TDXSound;
+class TDXWaveList;
 
 class TWaveCollectionItem {
 public:
   std::string Name;
   bool Looped = false;
-  int MaxPlayingCount = 0;
+  int MaxPlayingCount = 0;  // 0: no limit
+  TWave Wave;
+
+  // Starts the wave and returns at once; with Wait, returns when it has finished (a looped wave never
+  // finishes, so then it does not wait). Does nothing while the item has no sound buffer.
   void Play(bool Wait);
+  // The item's copies as the mixer holds them now, in list order; empty while it has no sound buffer.
+  std::vector<TSoundCopy> Copies() const;
+
+private:
+  friend class TDXSound;
+  TDXSound* FSound = nullptr;
+  TSoundBuffer* FBuffer = nullptr;
+};
+
+class TWaveCollection {
+public:
+  // Raises "List index out of bounds (%d)" for an index outside 0..Count()-1.
+  TWaveCollectionItem& operator[](int Index);
+  const TWaveCollectionItem& operator[](int Index) const;
+  int Count() const { return static_cast<int>(FItems.size()); }
+
+private:
+  friend class TDXWaveList;
+  std::vector<std::unique_ptr<TWaveCollectionItem>> FItems;
+};
+
+class TDXSound : public TComponent {
+public:
+  explicit TDXSound(TComponent* AOwner);
+  ~TDXSound() override;
+
+  void ReadDefinition(const TDXSoundDefinition& D);
+  // With AutoInitialize, opens the device; a failure leaves it closed without a word.
+  void Loaded() override;
+  // Closes the device if open, opens the default output and loads every wave of the attached lists. When
+  // no sound can be had, the device stays closed and one line on standard error says so: play goes on
+  // silent rather than stopping for want of a sound card.
+  void Initialize();
+  // Stops and frees all buffers and copies and closes the device.
+  void Finalize();
+  bool Initialized() const { return FDevice != nullptr; }
+  // Without soGlobalFocus (or soStickyFocus), the output is silent while the application is inactive.
+  void ActiveChanged(bool Active) override;
+
+  bool AutoInitialize = false;
+  // soExclusive is kept as a value only: SDL always shares the output with other programs.
+  TSoundOptions Options;
+  int Left = 0, Top = 0;  // the designer's placement
+
+  // The open device's rate and buffer length in sample frames; 0 while closed.
+  int Frequency() const;
+  int BufferSamples() const;
+
+private:
+  friend class TDXWaveList;
+  friend class TWaveCollectionItem;
+  struct TDevice;
+
+  // Opens the device or raises "DirectSound cannot be initialized (...)".
+  void Open();
+  void Attach(TDXWaveList* List);
+  void Detach(TDXWaveList* List);
+  // Converts the list's waves and gives each item its buffer; raises when a wave cannot be converted.
+  void LoadList(TDXWaveList& List);
+  void ForgetBuffers(TDXWaveList& List);
+  void UpdateMute();
+  int PlayItem(TWaveCollectionItem& Item);
+  bool CopySounding(const TWaveCollectionItem& Item, int Serial);
+  std::vector<TSoundCopy> CopiesOf(const TWaveCollectionItem& Item);
+
+  TMixer FMixer;
+  std::unique_ptr<TDevice> FDevice;
+  std::vector<TDXWaveList*> FLists;
+  bool FActive = true;
 };
 
 class TDXWaveList : public TComponent {
 public:
   explicit TDXWaveList(TComponent* AOwner);
+  ~TDXWaveList() override;
+
+  // Takes the items with their settings and reads each wave; raises "Wave is invalid" for a bad one and
+  // then keeps its previous items.
   void ReadDefinition(const TDXWaveListDefinition& D);
+  // Resolves the DXSound link by name among the owner's components and attaches to that device.
   void Loaded() override;
+
   TDXSound* DXSound = nullptr;
+  TWaveCollection Items;
   int Left = 0, Top = 0;
-  struct TWaveCollection {
-    std::vector<TWaveCollectionItem> List;
-    TWaveCollectionItem& operator[](int Index) { return List.at(Index); }
-    int Count() const { return static_cast<int>(List.size()); }
-  } Items;
 
 private:
+  friend class TDXSound;
   std::string FDXSoundName;
+  TDXSound* FAttached = nullptr;
 };

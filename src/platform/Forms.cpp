@@ -451,6 +451,30 @@ void TForm::RepaintControls() {
 // ---------------------------------------------------------------------------------------------------------------
 // Message dialogs
 
+namespace {
+
+// The box draws each line as it is given; break long messages between words as a dialog of the window system would.
+std::string Wrapped(const std::string& Msg, std::size_t Width = 64) {
+  std::string Out, Line;
+  std::size_t Start = 0;
+  while (Start <= Msg.size()) {
+    std::size_t End = Msg.find(' ', Start);
+    if (End == std::string::npos) End = Msg.size();
+    const std::string Word = Msg.substr(Start, End - Start);
+    if (!Line.empty() && Line.size() + 1 + Word.size() > Width) {
+      Out += Line + "\n";
+      Line.clear();
+    } else if (!Line.empty() || (Start > 0 && Word.empty())) {
+      Line += ' ';
+    }
+    Line += Word;
+    Start = End + 1;
+  }
+  return Out + Line;
+}
+
+}  // namespace
+
 int ShowModalMessage(const std::string& Caption, const std::string& Msg, std::uint32_t Flags) {
   struct TShared {
     SDL_MessageBoxButtonData Button{};
@@ -461,29 +485,40 @@ int ShowModalMessage(const std::string& Caption, const std::string& Msg, std::ui
   };
   auto Shared = std::make_shared<TShared>();
   Shared->Caption = Caption;
-  Shared->Msg = Msg;
+  Shared->Msg = Wrapped(Msg);
   Shared->Button = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, mrOk, "OK"};
   Shared->Data = {Flags, Application && Application->MainForm() ? Application->MainForm()->Handle() : nullptr,
                   Shared->Caption.c_str(), Shared->Msg.c_str(), 1, &Shared->Button, nullptr};
 
   Screen->ShowPointerForDialog(true);
   if (Application) ++Application->FModalLevel;
-  // The box runs on a thread of its own so that this loop, and with it the frame timer, keeps going.
-  std::thread Box([Shared] {
-    int Pressed = -1;
-    Shared->Result = SDL_ShowMessageBox(&Shared->Data, &Pressed);
+  // The box runs on a thread of its own so that this loop, and with it the frame timer, keeps going. An SDL thread,
+  // so that SDL frees what it keeps per thread when the box is done.
+  auto* Arg = new std::shared_ptr<TShared>(Shared);
+  SDL_Thread* Box = SDL_CreateThread(
+      [](void* Data) -> int {
+        std::unique_ptr<std::shared_ptr<TShared>> Own(static_cast<std::shared_ptr<TShared>*>(Data));
+        TShared& S = **Own;
+        int Pressed = -1;
+        S.Result = SDL_ShowMessageBox(&S.Data, &Pressed);
+        S.Done = true;
+        SDL_Event Wake{};
+        Wake.type = DialogClosedEvent;
+        SDL_PushEvent(&Wake);
+        return 0;
+      },
+      "dialog", Arg);
+  if (!Box) {
+    delete Arg;
     Shared->Done = true;
-    SDL_Event Wake{};
-    Wake.type = DialogClosedEvent;
-    SDL_PushEvent(&Wake);
-  });
+  }
   while (!Shared->Done) {
     if (Application)
       Application->HandleMessage();
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  Box.join();
+  if (Box) SDL_WaitThread(Box, nullptr);
   if (Application) --Application->FModalLevel;
   Screen->ShowPointerForDialog(false);
   if (Shared->Result != 0) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Msg.c_str());
