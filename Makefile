@@ -3,12 +3,17 @@ BUILD      ?= build
 ASAN_BUILD ?= build/asan
 JOBS       ?= $(shell nproc)
 ARGS       ?=
+PREFIX     ?= /usr/local
+BENCH_BUILD ?= build/bench
+FUZZ_BUILD ?= build/fuzz
+FUZZ_SECONDS ?= 180
+SOAK_TICKS ?= 1000000
 
 PACKAGES := libsdl2-dev libsdl2-ttf-dev libfontconfig-dev googletest libbenchmark-dev xvfb xdotool x11-utils \
-            imagemagick fonts-dejavu-core openbox cmake g++ pkg-config
+            imagemagick fonts-dejavu-core openbox cmake g++ pkg-config desktop-file-utils appstream
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all run test unit e2e bench fuzz deps install assets assets-preview screenshots clean
+.PHONY: all run test unit e2e bench fuzz fuzz-deps soak deps install assets assets-preview screenshots clean
 
 all: $(BUILD)/pellimore
 
@@ -39,6 +44,69 @@ test: deps $(BUILD)/Makefile
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) -L unit
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+
+# The real-window cases alone, under Xvfb.
+e2e: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target pellimore
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e
+
+# Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too).
+install: $(BUILD)/pellimore
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# One table of every figure: start-up, memory and pacing of the real game under Xvfb, then the Google Benchmarks.
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
+	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  for b in $(BENCH_BUILD)/bench/*_bench; do \
+	    [ -x "$$b" ] || continue; \
+	    "$$b" --benchmark_format=csv 2>/dev/null | awk -F, -v prog="$$(basename "$$b")" \
+	      'NR == 1 { for (i = 1; i <= NF; i++) head[i] = $$i; next } \
+	       { gsub(/"/, ""); extra = ""; for (i = 11; i <= NF; i++) if ($$i != "") extra = extra sprintf(", %s %s", head[i], $$i); \
+	         gsub(/"/, "", extra); printf "| %s: %s | %s %s (cpu %s)%s | | |\n", prog, $$1, $$3, $$5, $$4, extra }' || exit 1; \
+	  done; } | tee $(BENCH_BUILD)/table.md
+	@echo "Measured on: $$(lscpu | sed -n 's/^Model name: *//p'), $$(nproc) threads, $$(. /etc/os-release; echo $$PRETTY_NAME)"
+
+# The fuzzers need clang and its fuzzing runtime.
+fuzz-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+
+# Builds every libFuzzer target with clang and runs them side by side for FUZZ_SECONDS each.
+fuzz: fuzz-deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON \
+	  -DPELLIMORE_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz $(FUZZ_BUILD)/seeds/keys_fuzz
+	@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
+	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
+	@# Key seeds: a seed, the level, then keys (below 0x80) and runs of ticks: a game over and a restart, a
+	@# steered level 1, and the last level with its wrap to 0.
+	@printf '\001\000\000\000\001\001\377\377\377\377\377\377\377\377\000\001\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/game_over
+	@printf '\002\000\000\000\001\003\001\210\002\210\005\210\004\230\006\007\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/steer
+	@printf '\003\000\000\000\377\001\377\005\377\002\377\000' >$(FUZZ_BUILD)/seeds/keys_fuzz/last_level
+	@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
+	  n=$$(basename $$f); case $$n in keys_fuzz) len=512 ;; *) len=30000 ;; esac; \
+	  mkdir -p corpus/$$n seeds/$$n; \
+	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -artifact_prefix=$$n- \
+	    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	for f in fuzz/*_fuzz; do n=$$(basename $$f); \
+	  echo "$$n: $$(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' $$n.log || echo 'FAILED, see $(FUZZ_BUILD)/'$$n.log)"; \
+	done; exit $$status
+
+# A million ticks of the headless game with a random player under AddressSanitizer and UBSan.
+soak: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j$(JOBS) --target soak
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ./$(ASAN_BUILD)/soak $(SOAK_TICKS)
+
+# PNGs of the real window under Xvfb for the README: the ready screen, play, a game over and -big.
+screenshots: $(BUILD)/pellimore
+	bash tests/e2e/screenshots.sh $(BUILD)/pellimore docs
 
 # Makes the committed pictures, icon and waves anew, and PNGs of them to look at.
 assets: deps $(BUILD)/Makefile

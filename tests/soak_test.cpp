@@ -14,6 +14,8 @@ TSoakRun Soak(std::uint32_t Seed, long Ticks) {
   soak::THeadlessGame Game;
   soak::TRandomPlayer Player(Seed);
   RandSeed(Seed);
+  // The first level again, from the seed, so that a run can be repeated.
+  Form1->StartLevel();
   TSoakRun Run;
   TGameState Last = GameState;
   for (long I = 1; I <= Ticks; ++I) {
