@@ -85,7 +85,7 @@ fuzz: fuzz-deps
 	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
 	@# Key seeds: a seed, the level, then keys (below 0x80) and runs of ticks: a game over and a restart, a
 	@# steered level 1, and the last level with its wrap to 0.
-	@printf '\001\000\000\000\001\001\377\377\377\377\377\377\377\377\000\001\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/game_over
+	@printf '\001\000\000\000\001\001\377\377\377\377\000\001\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/game_over
 	@printf '\002\000\000\000\001\003\001\210\002\210\005\210\004\230\006\007\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/steer
 	@printf '\003\000\000\000\377\001\377\005\377\002\377\000' >$(FUZZ_BUILD)/seeds/keys_fuzz/last_level
 	@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \

@@ -2,6 +2,7 @@
 // cleared stages and level starts.
 #include "soak.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,5 +46,35 @@ TEST_P(RandomPlay, KeepsEveryInvariantThroughGameOversAndClearedStages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPlay, testing::Values(1u, 77u));
+
+// The check itself finds each kind of broken state, or the soak and the fuzzer would prove nothing.
+struct TBreakage {
+  const char* Name;
+  void (*Break)();
+  const char* Found;
+};
+
+class BrokenState : public testing::TestWithParam<TBreakage> {};
+
+TEST_P(BrokenState, IsFoundByTheCheck) {
+  soak::THeadlessGame Game;
+  Game.Tick();
+  ASSERT_EQ(soak::BrokenInvariant(), "");
+  GetParam().Break();
+  EXPECT_THAT(soak::BrokenInvariant(), testing::HasSubstr(GetParam().Found));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BrokenState,
+    testing::Values(TBreakage{"NoStep", [] { StepX = StepY = 0; }, "step"},
+                    TBreakage{"TwoSteps", [] { StepX = StepY = 1; }, "step"},
+                    TBreakage{"LongStep", [] { StepX = 2, StepY = 0; }, "step"},
+                    TBreakage{"ViewPastLimit", [] { ViewX = 33; }, "view"},
+                    TBreakage{"TrailOutside", [] { Board[0][5] = ckTrail; }, "trail at (0, 5)"},
+                    TBreakage{"ItemOnStart", [] { Board[9][9] = ckRedStone; }, "item 3 at (9, 9)"},
+                    TBreakage{"ItemOutside", [] { Board[41][3] = ckYellowStone; }, "item 4 at (41, 3)"},
+                    TBreakage{"CubeLost", [] { CubesCollected += 1; }, "cubes"},
+                    TBreakage{"UnknownCell", [] { Board[20][20] = 7; }, "cell kind 7"}),
+    [](const testing::TestParamInfo<TBreakage>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
