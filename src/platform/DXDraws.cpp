@@ -149,6 +149,19 @@ TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
     : FSurface(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width, 0), std::max(Height, 0), BitCount,
                                               PixelFormatOfDepth(BitCount))) {
   if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  if (FSurface->format->palette) {
+    // SDL starts a palette all white; like the system palette, ours has black at 0 and white at 255.
+    SDL_Color Cube[256];
+    for (int I = 0; I < 256; ++I) {
+      static constexpr Uint8 Levels8[8] = {0, 32, 64, 96, 128, 160, 192, 255}, Levels4[4] = {0, 64, 128, 255};
+      Cube[I] = {Levels8[I >> 5], Levels8[(I >> 2) & 7], Levels4[I & 3], 255};
+    }
+    if (SDL_SetPaletteColors(FSurface->format->palette, Cube, 0, 256) != 0) {
+      const std::string Error = SDL_GetError();
+      SDL_FreeSurface(FSurface);
+      throw Exception("Cannot set the drawing surface's palette: " + Error);
+    }
+  }
   SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
   FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
 }
