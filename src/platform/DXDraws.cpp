@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 
@@ -47,6 +48,51 @@ private:
 inline int Sub(int Channel, int By) { return Channel > By ? Channel - By : 0; }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Colours of a direct-colour format. SDL_MapRGB drops the low bits, which is not the nearest colour (RGB(200, 30, 10)
+// becomes red 205 on a 16-bit surface, where 197 is nearer); so we pick the nearest channel value ourselves, against
+// the channel values that SDL_GetRGB and SDL's blits read back from the surface.
+
+struct TChannelTables {
+  struct TChannel {
+    std::uint32_t Mask = 0;
+    int Shift = 0;
+    int Levels = 0;                // raw values the channel holds
+    std::uint8_t Expand[256]{};    // raw channel value -> 8-bit value
+    std::uint8_t Nearest[256]{};   // 8-bit value -> raw channel value
+  } Channel[3];                    // red, green, blue
+  std::uint32_t Alpha = 0;
+
+  explicit TChannelTables(const SDL_PixelFormat* F) {
+    const std::uint32_t Masks[3] = {F->Rmask, F->Gmask, F->Bmask};
+    const int Shifts[3] = {F->Rshift, F->Gshift, F->Bshift};
+    Alpha = F->Amask;
+    for (int K = 0; K < 3; ++K) {
+      TChannel& C = Channel[K];
+      C.Mask = Masks[K];
+      C.Shift = Shifts[K];
+      C.Levels = static_cast<int>(std::min<std::uint32_t>(C.Mask >> C.Shift, 255)) + 1;
+      for (int V = 0; V < C.Levels; ++V) {
+        Uint8 RGB[3];
+        SDL_GetRGB(static_cast<Uint32>(V) << C.Shift, F, &RGB[0], &RGB[1], &RGB[2]);
+        C.Expand[V] = RGB[K];
+      }
+      // The levels rise with the raw value: walk both together; a tie goes to the lower level.
+      int V = 0;
+      for (int Value = 0; Value < 256; ++Value) {
+        while (V + 1 < C.Levels && std::abs(C.Expand[V + 1] - Value) < std::abs(C.Expand[V] - Value)) ++V;
+        C.Nearest[Value] = static_cast<std::uint8_t>(V);
+      }
+    }
+  }
+
+  std::uint32_t Match(int R, int G, int B) const {
+    return Alpha | static_cast<std::uint32_t>(Channel[0].Nearest[R]) << Channel[0].Shift |
+           static_cast<std::uint32_t>(Channel[1].Nearest[G]) << Channel[1].Shift |
+           static_cast<std::uint32_t>(Channel[2].Nearest[B]) << Channel[2].Shift;
+  }
+};
 
 // ---------------------------------------------------------------------------------------------------------------
 // Fonts: found by family name through fontconfig, opened with SDL_ttf at 96 dots per inch.
@@ -162,13 +208,17 @@ TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
       throw Exception("Cannot set the drawing surface's palette: " + Error);
     }
   }
-  SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
-  FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
+  Adopt();
 }
 
 TDirectDrawSurface::TDirectDrawSurface(SDL_Surface* Adopted) : FSurface(Adopted) {
   if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  Adopt();
+}
+
+void TDirectDrawSurface::Adopt() {
   SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
+  if (!FSurface->format->palette) FChannels = std::make_unique<TChannelTables>(FSurface->format);
   FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
 }
 
@@ -231,7 +281,41 @@ void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
 }
 
 std::uint32_t TDirectDrawSurface::ColorMatch(TColor Color) const {
-  return SDL_MapRGB(FSurface->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+  const int R = Color & 0xFF, G = (Color >> 8) & 0xFF, B = (Color >> 16) & 0xFF;
+  // On a palette SDL_MapRGB already finds the nearest entry.
+  if (!FChannels) return SDL_MapRGB(FSurface->format, R, G, B);
+  return FChannels->Match(R, G, B);
+}
+
+std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Converted(SDL_Surface* Picture) const {
+  const SDL_PixelFormat* F = FSurface->format;
+  const bool Exact = !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
+                                    FChannels->Channel[2].Levels == 256);
+  if (Exact) {
+    SDL_Surface* Copy = SDL_ConvertSurface(Picture, F, 0);
+    if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+    return std::make_unique<TDirectDrawSurface>(Copy);
+  }
+  SDL_Surface* True = SDL_ConvertSurfaceFormat(Picture, SDL_PIXELFORMAT_RGB888, 0);
+  if (!True) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+  SDL_Surface* Copy = SDL_CreateRGBSurfaceWithFormat(0, True->w, True->h, F->BitsPerPixel, F->format);
+  if (!Copy) {
+    const std::string Error = SDL_GetError();
+    SDL_FreeSurface(True);
+    throw Exception("Cannot convert a picture for the drawing surface: " + Error);
+  }
+  const int Bpp = F->BytesPerPixel;
+  for (int Y = 0; Y < True->h; ++Y) {
+    const auto* Row = static_cast<const std::uint8_t*>(True->pixels) + Y * True->pitch;
+    const auto* From = reinterpret_cast<const std::uint32_t*>(Row);
+    auto* To = static_cast<std::uint8_t*>(Copy->pixels) + Y * Copy->pitch;
+    for (int X = 0; X < True->w; ++X) {
+      const std::uint32_t V = FChannels->Match((From[X] >> 16) & 0xFF, (From[X] >> 8) & 0xFF, From[X] & 0xFF);
+      std::memcpy(To + X * Bpp, &V, Bpp);  // little-endian: the low bytes are the pixel
+    }
+  }
+  SDL_FreeSurface(True);
+  return std::make_unique<TDirectDrawSurface>(Copy);
 }
 
 void TDirectDrawSurface::SetTransparentColor(std::uint32_t DevColor) { SDL_SetColorKey(FSurface, SDL_TRUE, DevColor); }
@@ -375,7 +459,7 @@ int TPictureCollectionItem::PatternCount() const {
 void TPictureCollectionItem::Restore(const TDirectDrawSurface& Format) {
   FSurface.reset();
   if (!FPicture || !FPicture->Surface()) return;
-  auto S = std::make_unique<TDirectDrawSurface>(SDL_ConvertSurface(FPicture->Surface(), Format.Handle()->format, 0));
+  auto S = Format.Converted(FPicture->Surface());
   S->SetTransparentColor(S->ColorMatch(TransparentColor));
   FSurface = std::move(S);
 }
