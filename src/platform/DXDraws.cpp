@@ -258,25 +258,34 @@ void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
         P[X] = (V & 0xFF000000) | Sub((V >> 16) & 0xFF, CR) << 16 | Sub((V >> 8) & 0xFF, CG) << 8 | Sub(V & 0xFF, CB);
       }
     }
-  } else if (F->format == SDL_PIXELFORMAT_RGB565) {
-    for (int Y = 0; Y < R.h; ++Y) {
-      auto* P = reinterpret_cast<std::uint16_t*>(Row0 + Y * FSurface->pitch) + R.x;
+    return;
+  }
+  // Other formats channel by channel: read as the surface reports them, stored as the nearest it can show.
+  const TChannelTables::TChannel* C = FChannels->Channel;
+  const int By[3] = {CR, CG, CB};
+  std::uint8_t Lowered[3][256];
+  for (int K = 0; K < 3; ++K)
+    for (int V = 0; V < C[K].Levels; ++V) Lowered[K][V] = C[K].Nearest[Sub(C[K].Expand[V], By[K])];
+  const std::uint32_t Keep = ~(C[0].Mask | C[1].Mask | C[2].Mask);
+  const auto Lower = [&](std::uint32_t V) {
+    return (V & Keep) | static_cast<std::uint32_t>(Lowered[0][(V & C[0].Mask) >> C[0].Shift]) << C[0].Shift |
+           static_cast<std::uint32_t>(Lowered[1][(V & C[1].Mask) >> C[1].Shift]) << C[1].Shift |
+           static_cast<std::uint32_t>(Lowered[2][(V & C[2].Mask) >> C[2].Shift]) << C[2].Shift;
+  };
+  const int Bpp = F->BytesPerPixel;
+  for (int Y = 0; Y < R.h; ++Y) {
+    std::uint8_t* Row = Row0 + Y * FSurface->pitch + R.x * Bpp;
+    if (Bpp == 2) {
+      auto* P = reinterpret_cast<std::uint16_t*>(Row);
+      for (int X = 0; X < R.w; ++X) P[X] = static_cast<std::uint16_t>(Lower(P[X]));
+    } else {
       for (int X = 0; X < R.w; ++X) {
-        const int V = P[X];
-        const int R5 = V >> 11, G6 = (V >> 5) & 63, B5 = V & 31;
-        const int Red = Sub(R5 << 3 | R5 >> 2, CR), Green = Sub(G6 << 2 | G6 >> 4, CG), Blue = Sub(B5 << 3 | B5 >> 2, CB);
-        P[X] = static_cast<std::uint16_t>((Red >> 3) << 11 | (Green >> 2) << 5 | (Blue >> 3));
+        std::uint32_t V = 0;
+        std::memcpy(&V, Row + X * Bpp, Bpp);  // little-endian: the low bytes are the pixel
+        V = Lower(V);
+        std::memcpy(Row + X * Bpp, &V, Bpp);
       }
     }
-  } else {
-    for (int Y = R.y; Y < R.y + R.h; ++Y)
-      for (int X = R.x; X < R.x + R.w; ++X) {
-        Uint8 Red, Green, Blue;
-        SDL_GetRGB(Pixel(X, Y), F, &Red, &Green, &Blue);
-        const Uint32 V = SDL_MapRGB(F, Sub(Red, CR), Sub(Green, CG), Sub(Blue, CB));
-        auto* P = static_cast<std::uint8_t*>(FSurface->pixels) + Y * FSurface->pitch + X * F->BytesPerPixel;
-        std::memcpy(P, &V, F->BytesPerPixel);  // little-endian: the low bytes are the pixel
-      }
   }
 }
 
