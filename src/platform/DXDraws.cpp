@@ -35,14 +35,17 @@ bool Clip(const TRect& R, int W, int H, SDL_Rect& Out) {
 
 class TSurfaceLock {
 public:
-  explicit TSurfaceLock(SDL_Surface* S) : FS(S), FLocked(SDL_MUSTLOCK(S) && SDL_LockSurface(S) == 0) {}
+  explicit TSurfaceLock(SDL_Surface* S)
+      : FS(S), FLocked(SDL_MUSTLOCK(S) && SDL_LockSurface(S) == 0), FOk(FLocked || !SDL_MUSTLOCK(S)) {}
   ~TSurfaceLock() {
     if (FLocked) SDL_UnlockSurface(FS);
   }
+  // Whether the pixels may be touched.
+  bool Ok() const { return FOk; }
 
 private:
   SDL_Surface* FS;
-  bool FLocked;
+  bool FLocked, FOk;
 };
 
 inline int Sub(int Channel, int By) { return Channel > By ? Channel - By : 0; }
@@ -124,7 +127,11 @@ public:
                       static_cast<Uint8>((Color >> 16) & 0xFF), 255};
     SDL_Surface* S = TTF_RenderUTF8_Blended(FFont, Text.c_str(), C);
     if (!S) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
-    SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND);
+    if (SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND) != 0) {
+      const std::string Error = SDL_GetError();
+      SDL_FreeSurface(S);
+      throw Exception("Canvas does not allow drawing: " + Error);
+    }
     FRendered.push_front({Text, Color, S});
     if (FRendered.size() > 16) {
       SDL_FreeSurface(FRendered.back().Surface);
@@ -185,7 +192,8 @@ void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {
   SDL_Surface* Target = FSurface.Handle();
   SDL_Rect At{X, Y, Glyphs->w, Glyphs->h};
   if (Brush.Style == bsSolid) FSurface.FillRect(Bounds(X, Y, Glyphs->w, Glyphs->h), FSurface.ColorMatch(Brush.Color));
-  SDL_BlitSurface(Glyphs, nullptr, Target, &At);
+  if (SDL_BlitSurface(Glyphs, nullptr, Target, &At) != 0)
+    throw Exception(std::string("Canvas does not allow drawing: ") + SDL_GetError());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -217,7 +225,11 @@ TDirectDrawSurface::TDirectDrawSurface(SDL_Surface* Adopted) : FSurface(Adopted)
 }
 
 void TDirectDrawSurface::Adopt() {
-  SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
+  if (SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE) != 0) {
+    const std::string Error = SDL_GetError();
+    SDL_FreeSurface(FSurface);
+    throw Exception("Cannot create the drawing surface: " + Error);
+  }
   if (!FSurface->format->palette) FChannels = std::make_unique<TChannelTables>(FSurface->format);
   FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
 }
@@ -239,8 +251,10 @@ void TDirectDrawSurface::FillRect(const TRect& Rect, std::uint32_t DevColor) {
   if (!Clip(Rect, Width(), Height(), R)) return;
   const SDL_PixelFormat* F = FSurface->format;
   const std::uint32_t Bits = F->palette ? (1u << F->BitsPerPixel) - 1 : F->Rmask | F->Gmask | F->Bmask | F->Amask;
-  SDL_FillRect(FSurface, &R, DevColor & Bits);
+  if (SDL_FillRect(FSurface, &R, DevColor & Bits) != 0) Failed("Cannot fill a rectangle");
 }
+
+void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDL_GetError(); }
 
 void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
   if ((Color & 0xFFFFFF) == 0 || Width() == 0 || Height() == 0 || PaletteIndexed()) return;
@@ -248,6 +262,7 @@ void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
   if (!Clip(Rect, Width(), Height(), R)) return;
   const int CR = Color & 0xFF, CG = (Color >> 8) & 0xFF, CB = (Color >> 16) & 0xFF;
   TSurfaceLock Lock(FSurface);
+  if (!Lock.Ok()) return Failed("Cannot darken a rectangle");
   const SDL_PixelFormat* F = FSurface->format;
   auto* Row0 = static_cast<std::uint8_t*>(FSurface->pixels) + R.y * FSurface->pitch;
   if (F->BytesPerPixel == 4 && F->Rmask == 0xFF0000 && F->Gmask == 0xFF00 && F->Bmask == 0xFF) {
@@ -327,21 +342,25 @@ std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Converted(SDL_Surface* P
   return std::make_unique<TDirectDrawSurface>(Copy);
 }
 
-void TDirectDrawSurface::SetTransparentColor(std::uint32_t DevColor) { SDL_SetColorKey(FSurface, SDL_TRUE, DevColor); }
+void TDirectDrawSurface::SetTransparentColor(std::uint32_t DevColor) {
+  if (SDL_SetColorKey(FSurface, SDL_TRUE, DevColor) != 0) Failed("Cannot set the transparent colour");
+}
 
 void TDirectDrawSurface::Draw(int X, int Y, const TDirectDrawSurface& Source, bool Transparent) {
   SDL_Surface* Src = Source.Handle();
   Uint32 Key = 0;
   const bool HasKey = SDL_GetColorKey(Src, &Key) == 0;
-  if (HasKey) SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key);
+  if (HasKey && SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key) != 0)
+    return Failed("Cannot draw a picture");
   SDL_Rect At{X, Y, Src->w, Src->h};
-  SDL_BlitSurface(Src, nullptr, FSurface, &At);
-  if (HasKey) SDL_SetColorKey(Src, SDL_TRUE, Key);
+  if (SDL_BlitSurface(Src, nullptr, FSurface, &At) != 0) Failed("Cannot draw a picture");
+  if (HasKey && SDL_SetColorKey(Src, SDL_TRUE, Key) != 0) Failed("Cannot draw a picture");
 }
 
 std::uint32_t TDirectDrawSurface::Pixel(int X, int Y) const {
   if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return 0;
   TSurfaceLock Lock(FSurface);
+  if (!Lock.Ok()) return 0;
   const int Bpp = FSurface->format->BytesPerPixel;
   const auto* P = static_cast<const std::uint8_t*>(FSurface->pixels) + Y * FSurface->pitch + X * Bpp;
   std::uint32_t V = 0;

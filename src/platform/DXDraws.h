@@ -93,8 +93,13 @@ public:
 
   TDirectDrawSurfaceCanvas& Canvas() { return *FCanvas; }
 
+  // Fills and draws never raise: the last one that failed leaves its reason here.
+  const std::string& LastError() const { return FLastError; }
+
 private:
   void Adopt();
+  void Failed(const char* What);
+  std::string FLastError;
   SDL_Surface* FSurface;
   // Null on palette surfaces.
   std::unique_ptr<TChannelTables> FChannels;
