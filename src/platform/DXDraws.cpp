@@ -141,19 +141,24 @@ public:
   }
 
 private:
+  // A configuration of our own for each font opened, released at once: fontconfig's global one is never freed, and
+  // a font is opened only when the canvas's name or size changes.
   static std::string FindFile(const std::string& Family) {
     std::string File;
+    FcConfig* Config = FcInitLoadConfigAndFonts();
+    if (!Config) return File;
     FcPattern* Pattern = FcNameParse(reinterpret_cast<const FcChar8*>(Family.c_str()));
-    if (!Pattern) return File;
-    FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
-    FcDefaultSubstitute(Pattern);
-    FcResult Result;
-    FcPattern* Match = FcFontMatch(nullptr, Pattern, &Result);
-    FcChar8* Path = nullptr;
-    if (Match && FcPatternGetString(Match, FC_FILE, 0, &Path) == FcResultMatch && Path)
-      File = reinterpret_cast<const char*>(Path);
-    if (Match) FcPatternDestroy(Match);
-    FcPatternDestroy(Pattern);
+    if (Pattern && FcConfigSubstitute(Config, Pattern, FcMatchPattern)) {
+      FcDefaultSubstitute(Pattern);
+      FcResult Result;
+      FcPattern* Match = FcFontMatch(Config, Pattern, &Result);
+      FcChar8* Path = nullptr;
+      if (Match && FcPatternGetString(Match, FC_FILE, 0, &Path) == FcResultMatch && Path)
+        File = reinterpret_cast<const char*>(Path);
+      if (Match) FcPatternDestroy(Match);
+    }
+    if (Pattern) FcPatternDestroy(Pattern);
+    FcConfigDestroy(Config);
     return File;
   }
 
