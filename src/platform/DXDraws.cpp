@@ -256,7 +256,22 @@ void TDirectDrawSurface::FillRect(const TRect& Rect, std::uint32_t DevColor) {
   if (!Clip(Rect, Width(), Height(), R)) return;
   const SDL_PixelFormat* F = FSurface->format;
   const std::uint32_t Bits = F->palette ? (1u << F->BitsPerPixel) - 1 : F->Rmask | F->Gmask | F->Bmask | F->Amask;
-  if (SDL_FillRect(FSurface, &R, DevColor & Bits) != 0) Failed("Cannot fill a rectangle");
+  const std::uint32_t Value = DevColor & Bits;
+  if (F->BytesPerPixel != 2 && F->BytesPerPixel != 4) {
+    if (SDL_FillRect(FSurface, &R, Value) != 0) Failed("Cannot fill a rectangle");
+    return;
+  }
+  // SDL_FillRect streams past the cache, which costs more than it saves on cell-sized squares and leaves the frame
+  // to be read back from memory.
+  TSurfaceLock Lock(FSurface);
+  if (!Lock.Ok()) return Failed("Cannot fill a rectangle");
+  auto* Row = static_cast<std::uint8_t*>(FSurface->pixels) + R.y * FSurface->pitch;
+  for (int Y = 0; Y < R.h; ++Y, Row += FSurface->pitch) {
+    if (F->BytesPerPixel == 4)
+      std::fill_n(reinterpret_cast<std::uint32_t*>(Row) + R.x, R.w, Value);
+    else
+      std::fill_n(reinterpret_cast<std::uint16_t*>(Row) + R.x, R.w, static_cast<std::uint16_t>(Value));
+  }
 }
 
 void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDL_GetError(); }
@@ -271,12 +286,22 @@ void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
   const SDL_PixelFormat* F = FSurface->format;
   auto* Row0 = static_cast<std::uint8_t*>(FSurface->pixels) + R.y * FSurface->pitch;
   if (F->BytesPerPixel == 4 && F->Rmask == 0xFF0000 && F->Gmask == 0xFF00 && F->Bmask == 0xFF) {
+    // Blue, green, red and the unused byte of four pixels, lowered byte by byte: the compiler makes this one
+    // saturating vector subtraction per 16 bytes.
+    std::uint8_t By[16];
+    for (int K = 0; K < 16; K += 4) {
+      By[K] = static_cast<std::uint8_t>(CB);
+      By[K + 1] = static_cast<std::uint8_t>(CG);
+      By[K + 2] = static_cast<std::uint8_t>(CR);
+      By[K + 3] = 0;
+    }
+    const int Bytes = R.w * 4;
     for (int Y = 0; Y < R.h; ++Y) {
-      auto* P = reinterpret_cast<std::uint32_t*>(Row0 + Y * FSurface->pitch) + R.x;
-      for (int X = 0; X < R.w; ++X) {
-        const std::uint32_t V = P[X];
-        P[X] = (V & 0xFF000000) | Sub((V >> 16) & 0xFF, CR) << 16 | Sub((V >> 8) & 0xFF, CG) << 8 | Sub(V & 0xFF, CB);
-      }
+      std::uint8_t* P = Row0 + Y * FSurface->pitch + R.x * 4;
+      int K = 0;
+      for (; K + 16 <= Bytes; K += 16)
+        for (int L = 0; L < 16; ++L) P[K + L] = static_cast<std::uint8_t>(P[K + L] - std::min(P[K + L], By[L]));
+      for (; K < Bytes; ++K) P[K] = static_cast<std::uint8_t>(P[K] - std::min(P[K], By[K & 15]));
     }
     return;
   }
@@ -353,13 +378,31 @@ void TDirectDrawSurface::SetTransparentColor(std::uint32_t DevColor) {
 
 void TDirectDrawSurface::Draw(int X, int Y, const TDirectDrawSurface& Source, bool Transparent) {
   SDL_Surface* Src = Source.Handle();
+  const bool HasKey = SDL_HasColorKey(Src);
+  if ((!Transparent || !HasKey) && Src->format->format == FSurface->format->format && !FSurface->format->palette)
+    return CopyOpaque(X, Y, Src);
   Uint32 Key = 0;
-  const bool HasKey = SDL_GetColorKey(Src, &Key) == 0;
-  if (HasKey && SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key) != 0)
+  if (HasKey && (SDL_GetColorKey(Src, &Key) != 0 || SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key) != 0))
     return Failed("Cannot draw a picture");
   SDL_Rect At{X, Y, Src->w, Src->h};
   if (SDL_BlitSurface(Src, nullptr, FSurface, &At) != 0) Failed("Cannot draw a picture");
   if (HasKey && SDL_SetColorKey(Src, SDL_TRUE, Key) != 0) Failed("Cannot draw a picture");
+}
+
+// SDL's copy streams past the cache, so the fills and the presentation after the background would read the whole
+// frame back from memory; a plain copy row by row leaves it in the cache.
+void TDirectDrawSurface::CopyOpaque(int X, int Y, SDL_Surface* Src) {
+  const long long X0 = std::max(0LL, static_cast<long long>(X)), Y0 = std::max(0LL, static_cast<long long>(Y));
+  const long long X1 = std::min(static_cast<long long>(Width()), static_cast<long long>(X) + Src->w);
+  const long long Y1 = std::min(static_cast<long long>(Height()), static_cast<long long>(Y) + Src->h);
+  if (X0 >= X1 || Y0 >= Y1) return;
+  TSurfaceLock From(Src), To(FSurface);
+  if (!From.Ok() || !To.Ok()) return Failed("Cannot draw a picture");
+  const int Bpp = FSurface->format->BytesPerPixel;
+  const std::size_t Bytes = static_cast<std::size_t>(X1 - X0) * Bpp;
+  for (long long Row = Y0; Row < Y1; ++Row)
+    std::memcpy(static_cast<std::uint8_t*>(FSurface->pixels) + Row * FSurface->pitch + X0 * Bpp,
+                static_cast<const std::uint8_t*>(Src->pixels) + (Row - Y) * Src->pitch + (X0 - X) * Bpp, Bytes);
 }
 
 std::uint32_t TDirectDrawSurface::Pixel(int X, int Y) const {

@@ -99,6 +99,7 @@ public:
 private:
   void Adopt();
   void Failed(const char* What);
+  void CopyOpaque(int X, int Y, SDL_Surface* Source);
   std::string FLastError;
   SDL_Surface* FSurface;
   // Null on palette surfaces.
