@@ -401,21 +401,37 @@ void TForm::EnterFullScreen(int LogicalWidth, int LogicalHeight, int BitCount) {
   if (!FComposed) throw Exception(std::string("Cannot create the screen picture: ") + SDL_GetError());
 }
 
+// Fills what a picture at Covered leaves of the target: filling all of it each frame costs as much as the picture.
+static void FillAround(SDL_Surface* Target, const SDL_Rect& Covered, Uint32 Value) {
+  const SDL_Rect Whole{0, 0, Target->w, Target->h};
+  SDL_Rect C;
+  if (!SDL_IntersectRect(&Covered, &Whole, &C)) {
+    SDL_FillRect(Target, nullptr, Value);
+    return;
+  }
+  const SDL_Rect Around[4] = {{0, 0, Target->w, C.y},
+                              {0, C.y + C.h, Target->w, Target->h - C.y - C.h},
+                              {0, C.y, C.x, C.h},
+                              {C.x + C.w, C.y, Target->w - C.x - C.w, C.h}};
+  for (const SDL_Rect& R : Around)
+    if (R.w > 0 && R.h > 0) SDL_FillRect(Target, &R, Value);
+}
+
 void TForm::PresentControl(SDL_Surface* Picture, int X, int Y) {
   if (!FWindow) return;
   SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
   if (!Target) return;
   SDL_Surface* Client = FFullScreen ? FComposed : Target;
   const Uint32 Back = SDL_MapRGB(Client->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-  SDL_FillRect(Client, nullptr, Back);
   SDL_Rect At{X, Y, Picture->w, Picture->h};
+  FillAround(Client, At, Back);
   SDL_BlitSurface(Picture, nullptr, Client, &At);
   if (FFullScreen) {
     // The largest whole factor that fits, centred, with black bars.
     const int Factor = std::max(1, std::min(Target->w / FLogicalWidth, Target->h / FLogicalHeight));
     SDL_Rect Scaled{(Target->w - FLogicalWidth * Factor) / 2, (Target->h - FLogicalHeight * Factor) / 2,
                     FLogicalWidth * Factor, FLogicalHeight * Factor};
-    SDL_FillRect(Target, nullptr, SDL_MapRGB(Target->format, 0, 0, 0));
+    FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
     if (Factor == 1)
       SDL_BlitSurface(FComposed, nullptr, Target, &Scaled);
     else
