@@ -67,6 +67,16 @@ struct TChannelTables {
   } Channel[3];                    // red, green, blue
   std::uint32_t Alpha = 0;
 
+  // A 16-bit pixel with blue in its low five bits, darkened by a colour: High[V >> 5] | Low[V & 31]. Kept for the
+  // few colours a frame darkens by (trail, strip), so that a 16 x 16 square does not rebuild them.
+  struct TLowered16 {
+    TColor Color = 0;
+    std::uint16_t High[2048];
+    std::uint16_t Low[32];
+  };
+  TLowered16 Lowered16[4];
+  int Lowered16Count = 0, Lowered16Next = 0;
+
   explicit TChannelTables(const SDL_PixelFormat* F) {
     const std::uint32_t Masks[3] = {F->Rmask, F->Gmask, F->Bmask};
     const int Shifts[3] = {F->Rshift, F->Gshift, F->Bshift};
@@ -318,6 +328,24 @@ void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
            static_cast<std::uint32_t>(Lowered[2][(V & C[2].Mask) >> C[2].Shift]) << C[2].Shift;
   };
   const int Bpp = F->BytesPerPixel;
+  if (Bpp == 2 && C[2].Shift == 0 && C[2].Mask == 0x1F) {
+    TChannelTables::TLowered16* T = nullptr;
+    for (int K = 0; K < FChannels->Lowered16Count; ++K)
+      if (FChannels->Lowered16[K].Color == (Color & 0xFFFFFF)) T = &FChannels->Lowered16[K];
+    if (!T) {
+      T = &FChannels->Lowered16[FChannels->Lowered16Next];
+      FChannels->Lowered16Next = (FChannels->Lowered16Next + 1) % 4;
+      FChannels->Lowered16Count = std::min(FChannels->Lowered16Count + 1, 4);
+      T->Color = Color & 0xFFFFFF;
+      for (std::uint32_t V = 0; V < 2048; ++V) T->High[V] = static_cast<std::uint16_t>(Lower(V << 5));
+      for (std::uint32_t V = 0; V < 32; ++V) T->Low[V] = static_cast<std::uint16_t>(Lower(V) & 0x1F);
+    }
+    for (int Y = 0; Y < R.h; ++Y) {
+      auto* P = reinterpret_cast<std::uint16_t*>(Row0 + Y * FSurface->pitch) + R.x;
+      for (int X = 0; X < R.w; ++X) P[X] = static_cast<std::uint16_t>(T->High[P[X] >> 5] | T->Low[P[X] & 31]);
+    }
+    return;
+  }
   for (int Y = 0; Y < R.h; ++Y) {
     std::uint8_t* Row = Row0 + Y * FSurface->pitch + R.x * Bpp;
     if (Bpp == 2) {
