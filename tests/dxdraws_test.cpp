@@ -1,10 +1,10 @@
 // The drawing surface's operations on surfaces of every depth: fills, darkening, colour matching, pictures, text.
 #include "DXDraws.h"
 #include "Embedded.h"
+#include "drawing_fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -389,34 +389,22 @@ TEST_F(TCanvasTest, TextIsCutAtTheSurfacesEdges) {
 
 // A machine on which fontconfig finds no font: the canvas error at the first text output, the surface untouched.
 TEST_F(TCanvasTest, WithoutAnyFontTheFirstTextOutputRaisesTheCanvasError) {
-  char Path[] = "/tmp/pellimore-nofont-XXXXXX";
-  const int Fd = mkstemp(Path);
-  ASSERT_GE(Fd, 0);
-  const std::string Config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n";
-  ASSERT_EQ(write(Fd, Config.data(), Config.size()), static_cast<ssize_t>(Config.size()));
-  close(Fd);
-  const char* Old = std::getenv("FONTCONFIG_FILE");
-  const std::string Saved = Old ? Old : "";
-  setenv("FONTCONFIG_FILE", Path, 1);
-
   TDirectDrawSurface S(50, 20, 32);
-  SetUpCanvas(S);
   const std::vector<std::uint32_t> Before = Pixels(S);
-  try {
-    S.Canvas().TextOut(3, 0, "sugar:0 | shild:200");
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& E) {
-    EXPECT_EQ(std::string(E.what()).rfind("Canvas does not allow drawing", 0), 0u) << E.what();
+  {
+    TNoFonts NoFonts;
+    ASSERT_TRUE(NoFonts.Ready());
+    SetUpCanvas(S);
+    try {
+      S.Canvas().TextOut(3, 0, "sugar:0 | shild:200");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_EQ(std::string(E.what()).rfind("Canvas does not allow drawing", 0), 0u) << E.what();
+    }
+    EXPECT_EQ(Pixels(S), Before);
+    int W = 0, H = 0;
+    EXPECT_THROW(S.Canvas().TextExtent("x", W, H), Exception);
   }
-  EXPECT_EQ(Pixels(S), Before);
-  int W = 0, H = 0;
-  EXPECT_THROW(S.Canvas().TextExtent("x", W, H), Exception);
-
-  if (Old)
-    setenv("FONTCONFIG_FILE", Saved.c_str(), 1);
-  else
-    unsetenv("FONTCONFIG_FILE");
-  std::remove(Path);
   S.Canvas().TextOut(3, 0, "sugar:0 | shild:200");
   EXPECT_NE(Pixels(S), Before) << "the fonts are back";
 }

@@ -110,6 +110,21 @@ TEST_P(TStatusLineTest, BarFlickersBelowStoneDamageFromTheOneGenerator) {
   EXPECT_EQ(RandomBelow(0xFFFFFF), First);
 }
 
+// Without any font the tick ends at the status line with the canvas error: the board is drawn and the strip
+// darkened, the hero is not drawn and the start cell is not yet trail.
+TEST_P(TStatusLineTest, WithoutAnyFontTheTickEndsAtTheStatusLine) {
+  Clear(gsReady);
+  Board[9][9] = ckStartMark;
+  Board[ViewX + 3][ViewY + 4] = ckSugarCube;
+  TNoFonts NoFonts;
+  ASSERT_TRUE(NoFonts.Ready());
+  EXPECT_THROW(Tick(), Exception);
+  EXPECT_EQ(S->Pixel(2 * Cell() + 1, 3 * Cell() + 1), White());
+  EXPECT_EQ(S->Pixel(5, 5), DarkenedRaw(S->ColorMatch(*Background(5, 5, 0, 0)), 50, 60, 70));
+  EXPECT_EQ(S->Pixel(8 * Cell() + 5, 8 * Cell() + 5), S->ColorMatch(*Background(8 * Cell() + 5, 8 * Cell() + 5, 0, 0)));
+  EXPECT_EQ(Board[9][9], ckStartMark);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The texts. The tick's frame is compared with the same frame drawn with the expected text through DrawStatusLine
 // itself, so any other text (another word, number, space or order) shows as other pixels.
