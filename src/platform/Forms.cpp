@@ -462,8 +462,13 @@ static bool ScaleWhole(SDL_Surface* Source, SDL_Surface* Target, const SDL_Rect&
     const auto* From = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(Source->pixels) + Y * Source->pitch);
     auto* First = static_cast<Uint8*>(Target->pixels) + (Scaled.y + Y * Factor) * Target->pitch;
     auto* To = reinterpret_cast<Uint32*>(First) + Scaled.x;
-    for (int X = 0; X < Source->w; ++X)
-      for (int K = 0; K < Factor; ++K) *To++ = From[X];
+    if (Factor == 2) {
+      // The common case on today's screens, written so that the compiler can widen it.
+      for (int X = 0; X < Source->w; ++X) To[2 * X] = To[2 * X + 1] = From[X];
+    } else {
+      for (int X = 0; X < Source->w; ++X)
+        for (int K = 0; K < Factor; ++K) *To++ = From[X];
+    }
     for (int K = 1; K < Factor; ++K)
       std::memcpy(First + K * Target->pitch + Scaled.x * 4, First + Scaled.x * 4, static_cast<size_t>(Scaled.w) * 4);
   }
