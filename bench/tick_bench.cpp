@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +112,7 @@ void Copy(benchmark::State& State, const TLayout& L) {
 // Prints the usual table, then each layout's medians side by side with their ratio.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+  TRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& Reports) override {
     ConsoleReporter::ReportRuns(Reports);
     for (const Run& R : Reports)
@@ -126,7 +128,7 @@ public:
       const std::string N = L.Name;
       const double C = FMedians["Copy/" + N], T = FMedians["Tick/" + N], H = FMedians["TickHeavy/" + N],
                    P = FMedians["Present/" + N];
-      if (C <= 0) continue;
+      if (C <= 0 || T <= 0 || H <= 0 || P <= 0) continue;
       std::printf("%-12s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", L.Name, C, T, T / C, H, H / C, P, T - P);
     }
   }
