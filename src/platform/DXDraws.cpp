@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 
@@ -34,14 +35,17 @@ bool Clip(const TRect& R, int W, int H, SDL_Rect& Out) {
 
 class TSurfaceLock {
 public:
-  explicit TSurfaceLock(SDL_Surface* S) : FS(S), FLocked(SDL_MUSTLOCK(S) && SDL_LockSurface(S) == 0) {}
+  explicit TSurfaceLock(SDL_Surface* S)
+      : FS(S), FLocked(SDL_MUSTLOCK(S) && SDL_LockSurface(S) == 0), FOk(FLocked || !SDL_MUSTLOCK(S)) {}
   ~TSurfaceLock() {
     if (FLocked) SDL_UnlockSurface(FS);
   }
+  // Whether the pixels may be touched.
+  bool Ok() const { return FOk; }
 
 private:
   SDL_Surface* FS;
-  bool FLocked;
+  bool FLocked, FOk;
 };
 
 inline int Sub(int Channel, int By) { return Channel > By ? Channel - By : 0; }
@@ -55,6 +59,61 @@ struct TFontLibraries {
 } FontLibraries;
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Colours of a direct-colour format. SDL_MapRGB drops the low bits, which is not the nearest colour (RGB(200, 30, 10)
+// becomes red 205 on a 16-bit surface, where 197 is nearer); so we pick the nearest channel value ourselves, against
+// the channel values that SDL_GetRGB and SDL's blits read back from the surface.
+
+struct TChannelTables {
+  struct TChannel {
+    std::uint32_t Mask = 0;
+    int Shift = 0;
+    int Levels = 0;                // raw values the channel holds
+    std::uint8_t Expand[256]{};    // raw channel value -> 8-bit value
+    std::uint8_t Nearest[256]{};   // 8-bit value -> raw channel value
+  } Channel[3];                    // red, green, blue
+  std::uint32_t Alpha = 0;
+
+  // A 16-bit pixel with blue in its low five bits, darkened by a colour: High[V >> 5] | Low[V & 31]. Kept for the
+  // few colours a frame darkens by (trail, strip), so that a 16 x 16 square does not rebuild them.
+  struct TLowered16 {
+    TColor Color = 0;
+    std::uint16_t High[2048];
+    std::uint16_t Low[32];
+  };
+  TLowered16 Lowered16[4];
+  int Lowered16Count = 0, Lowered16Next = 0;
+
+  explicit TChannelTables(const SDL_PixelFormat* F) {
+    const std::uint32_t Masks[3] = {F->Rmask, F->Gmask, F->Bmask};
+    const int Shifts[3] = {F->Rshift, F->Gshift, F->Bshift};
+    Alpha = F->Amask;
+    for (int K = 0; K < 3; ++K) {
+      TChannel& C = Channel[K];
+      C.Mask = Masks[K];
+      C.Shift = Shifts[K];
+      C.Levels = static_cast<int>(std::min<std::uint32_t>(C.Mask >> C.Shift, 255)) + 1;
+      for (int V = 0; V < C.Levels; ++V) {
+        Uint8 RGB[3];
+        SDL_GetRGB(static_cast<Uint32>(V) << C.Shift, F, &RGB[0], &RGB[1], &RGB[2]);
+        C.Expand[V] = RGB[K];
+      }
+      // The levels rise with the raw value: walk both together; a tie goes to the lower level.
+      int V = 0;
+      for (int Value = 0; Value < 256; ++Value) {
+        while (V + 1 < C.Levels && std::abs(C.Expand[V + 1] - Value) < std::abs(C.Expand[V] - Value)) ++V;
+        C.Nearest[Value] = static_cast<std::uint8_t>(V);
+      }
+    }
+  }
+
+  std::uint32_t Match(int R, int G, int B) const {
+    return Alpha | static_cast<std::uint32_t>(Channel[0].Nearest[R]) << Channel[0].Shift |
+           static_cast<std::uint32_t>(Channel[1].Nearest[G]) << Channel[1].Shift |
+           static_cast<std::uint32_t>(Channel[2].Nearest[B]) << Channel[2].Shift;
+  }
+};
 
 // ---------------------------------------------------------------------------------------------------------------
 // Fonts: found by family name through fontconfig, opened with SDL_ttf at 96 dots per inch.
@@ -86,7 +145,11 @@ public:
                       static_cast<Uint8>((Color >> 16) & 0xFF), 255};
     SDL_Surface* S = TTF_RenderUTF8_Blended(FFont, Text.c_str(), C);
     if (!S) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
-    SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND);
+    if (SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND) != 0) {
+      const std::string Error = SDL_GetError();
+      SDL_FreeSurface(S);
+      throw Exception("Canvas does not allow drawing: " + Error);
+    }
     FRendered.push_front({Text, Color, S});
     if (FRendered.size() > 16) {
       SDL_FreeSurface(FRendered.back().Surface);
@@ -96,19 +159,24 @@ public:
   }
 
 private:
+  // A configuration of our own for each font opened, released at once: fontconfig's global one is never freed, and
+  // a font is opened only when the canvas's name or size changes.
   static std::string FindFile(const std::string& Family) {
     std::string File;
+    FcConfig* Config = FcInitLoadConfigAndFonts();
+    if (!Config) return File;
     FcPattern* Pattern = FcNameParse(reinterpret_cast<const FcChar8*>(Family.c_str()));
-    if (!Pattern) return File;
-    FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
-    FcDefaultSubstitute(Pattern);
-    FcResult Result;
-    FcPattern* Match = FcFontMatch(nullptr, Pattern, &Result);
-    FcChar8* Path = nullptr;
-    if (Match && FcPatternGetString(Match, FC_FILE, 0, &Path) == FcResultMatch && Path)
-      File = reinterpret_cast<const char*>(Path);
-    if (Match) FcPatternDestroy(Match);
-    FcPatternDestroy(Pattern);
+    if (Pattern && FcConfigSubstitute(Config, Pattern, FcMatchPattern)) {
+      FcDefaultSubstitute(Pattern);
+      FcResult Result;
+      FcPattern* Match = FcFontMatch(Config, Pattern, &Result);
+      FcChar8* Path = nullptr;
+      if (Match && FcPatternGetString(Match, FC_FILE, 0, &Path) == FcResultMatch && Path)
+        File = reinterpret_cast<const char*>(Path);
+      if (Match) FcPatternDestroy(Match);
+    }
+    if (Pattern) FcPatternDestroy(Pattern);
+    FcConfigDestroy(Config);
     return File;
   }
 
@@ -147,7 +215,8 @@ void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {
   SDL_Surface* Target = FSurface.Handle();
   SDL_Rect At{X, Y, Glyphs->w, Glyphs->h};
   if (Brush.Style == bsSolid) FSurface.FillRect(Bounds(X, Y, Glyphs->w, Glyphs->h), FSurface.ColorMatch(Brush.Color));
-  SDL_BlitSurface(Glyphs, nullptr, Target, &At);
+  if (SDL_BlitSurface(Glyphs, nullptr, Target, &At) != 0)
+    throw Exception(std::string("Canvas does not allow drawing: ") + SDL_GetError());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -157,13 +226,34 @@ TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
     : FSurface(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width, 0), std::max(Height, 0), BitCount,
                                               PixelFormatOfDepth(BitCount))) {
   if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
-  SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
-  FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
+  if (FSurface->format->palette) {
+    // SDL starts a palette all white; like the system palette, ours has black at 0 and white at 255.
+    SDL_Color Cube[256];
+    for (int I = 0; I < 256; ++I) {
+      static constexpr Uint8 Levels8[8] = {0, 32, 64, 96, 128, 160, 192, 255}, Levels4[4] = {0, 64, 128, 255};
+      Cube[I] = {Levels8[I >> 5], Levels8[(I >> 2) & 7], Levels4[I & 3], 255};
+    }
+    if (SDL_SetPaletteColors(FSurface->format->palette, Cube, 0, 256) != 0) {
+      const std::string Error = SDL_GetError();
+      SDL_FreeSurface(FSurface);
+      throw Exception("Cannot set the drawing surface's palette: " + Error);
+    }
+  }
+  Adopt();
 }
 
 TDirectDrawSurface::TDirectDrawSurface(SDL_Surface* Adopted) : FSurface(Adopted) {
   if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
-  SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE);
+  Adopt();
+}
+
+void TDirectDrawSurface::Adopt() {
+  if (SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE) != 0) {
+    const std::string Error = SDL_GetError();
+    SDL_FreeSurface(FSurface);
+    throw Exception("Cannot create the drawing surface: " + Error);
+  }
+  if (!FSurface->format->palette) FChannels = std::make_unique<TChannelTables>(FSurface->format);
   FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
 }
 
@@ -184,8 +274,25 @@ void TDirectDrawSurface::FillRect(const TRect& Rect, std::uint32_t DevColor) {
   if (!Clip(Rect, Width(), Height(), R)) return;
   const SDL_PixelFormat* F = FSurface->format;
   const std::uint32_t Bits = F->palette ? (1u << F->BitsPerPixel) - 1 : F->Rmask | F->Gmask | F->Bmask | F->Amask;
-  SDL_FillRect(FSurface, &R, DevColor & Bits);
+  const std::uint32_t Value = DevColor & Bits;
+  if (F->BytesPerPixel != 2 && F->BytesPerPixel != 4) {
+    if (SDL_FillRect(FSurface, &R, Value) != 0) Failed("Cannot fill a rectangle");
+    return;
+  }
+  // SDL_FillRect streams past the cache, which costs more than it saves on cell-sized squares and leaves the frame
+  // to be read back from memory.
+  TSurfaceLock Lock(FSurface);
+  if (!Lock.Ok()) return Failed("Cannot fill a rectangle");
+  auto* Row = static_cast<std::uint8_t*>(FSurface->pixels) + R.y * FSurface->pitch;
+  for (int Y = 0; Y < R.h; ++Y, Row += FSurface->pitch) {
+    if (F->BytesPerPixel == 4)
+      std::fill_n(reinterpret_cast<std::uint32_t*>(Row) + R.x, R.w, Value);
+    else
+      std::fill_n(reinterpret_cast<std::uint16_t*>(Row) + R.x, R.w, static_cast<std::uint16_t>(Value));
+  }
 }
+
+void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDL_GetError(); }
 
 void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
   if ((Color & 0xFFFFFF) == 0 || Width() == 0 || Height() == 0 || PaletteIndexed()) return;
@@ -193,57 +300,151 @@ void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
   if (!Clip(Rect, Width(), Height(), R)) return;
   const int CR = Color & 0xFF, CG = (Color >> 8) & 0xFF, CB = (Color >> 16) & 0xFF;
   TSurfaceLock Lock(FSurface);
+  if (!Lock.Ok()) return Failed("Cannot darken a rectangle");
   const SDL_PixelFormat* F = FSurface->format;
   auto* Row0 = static_cast<std::uint8_t*>(FSurface->pixels) + R.y * FSurface->pitch;
   if (F->BytesPerPixel == 4 && F->Rmask == 0xFF0000 && F->Gmask == 0xFF00 && F->Bmask == 0xFF) {
-    for (int Y = 0; Y < R.h; ++Y) {
-      auto* P = reinterpret_cast<std::uint32_t*>(Row0 + Y * FSurface->pitch) + R.x;
-      for (int X = 0; X < R.w; ++X) {
-        const std::uint32_t V = P[X];
-        P[X] = (V & 0xFF000000) | Sub((V >> 16) & 0xFF, CR) << 16 | Sub((V >> 8) & 0xFF, CG) << 8 | Sub(V & 0xFF, CB);
-      }
+    // Blue, green, red and the unused byte of four pixels, lowered byte by byte: the compiler makes this one
+    // saturating vector subtraction per 16 bytes.
+    std::uint8_t By[16];
+    for (int K = 0; K < 16; K += 4) {
+      By[K] = static_cast<std::uint8_t>(CB);
+      By[K + 1] = static_cast<std::uint8_t>(CG);
+      By[K + 2] = static_cast<std::uint8_t>(CR);
+      By[K + 3] = 0;
     }
-  } else if (F->format == SDL_PIXELFORMAT_RGB565) {
+    const int Bytes = R.w * 4;
+    for (int Y = 0; Y < R.h; ++Y) {
+      std::uint8_t* P = Row0 + Y * FSurface->pitch + R.x * 4;
+      int K = 0;
+      for (; K + 16 <= Bytes; K += 16)
+        for (int L = 0; L < 16; ++L) P[K + L] = static_cast<std::uint8_t>(P[K + L] - std::min(P[K + L], By[L]));
+      for (; K < Bytes; ++K) P[K] = static_cast<std::uint8_t>(P[K] - std::min(P[K], By[K & 15]));
+    }
+    return;
+  }
+  // Other formats channel by channel: read as the surface reports them, stored as the nearest it can show.
+  const TChannelTables::TChannel* C = FChannels->Channel;
+  const int By[3] = {CR, CG, CB};
+  std::uint8_t Lowered[3][256];
+  for (int K = 0; K < 3; ++K)
+    for (int V = 0; V < C[K].Levels; ++V) Lowered[K][V] = C[K].Nearest[Sub(C[K].Expand[V], By[K])];
+  const std::uint32_t Keep = ~(C[0].Mask | C[1].Mask | C[2].Mask);
+  const auto Lower = [&](std::uint32_t V) {
+    return (V & Keep) | static_cast<std::uint32_t>(Lowered[0][(V & C[0].Mask) >> C[0].Shift]) << C[0].Shift |
+           static_cast<std::uint32_t>(Lowered[1][(V & C[1].Mask) >> C[1].Shift]) << C[1].Shift |
+           static_cast<std::uint32_t>(Lowered[2][(V & C[2].Mask) >> C[2].Shift]) << C[2].Shift;
+  };
+  const int Bpp = F->BytesPerPixel;
+  if (Bpp == 2 && C[2].Shift == 0 && C[2].Mask == 0x1F) {
+    TChannelTables::TLowered16* T = nullptr;
+    for (int K = 0; K < FChannels->Lowered16Count; ++K)
+      if (FChannels->Lowered16[K].Color == (Color & 0xFFFFFF)) T = &FChannels->Lowered16[K];
+    if (!T) {
+      T = &FChannels->Lowered16[FChannels->Lowered16Next];
+      FChannels->Lowered16Next = (FChannels->Lowered16Next + 1) % 4;
+      FChannels->Lowered16Count = std::min(FChannels->Lowered16Count + 1, 4);
+      T->Color = Color & 0xFFFFFF;
+      for (std::uint32_t V = 0; V < 2048; ++V) T->High[V] = static_cast<std::uint16_t>(Lower(V << 5));
+      for (std::uint32_t V = 0; V < 32; ++V) T->Low[V] = static_cast<std::uint16_t>(Lower(V) & 0x1F);
+    }
     for (int Y = 0; Y < R.h; ++Y) {
       auto* P = reinterpret_cast<std::uint16_t*>(Row0 + Y * FSurface->pitch) + R.x;
+      for (int X = 0; X < R.w; ++X) P[X] = static_cast<std::uint16_t>(T->High[P[X] >> 5] | T->Low[P[X] & 31]);
+    }
+    return;
+  }
+  for (int Y = 0; Y < R.h; ++Y) {
+    std::uint8_t* Row = Row0 + Y * FSurface->pitch + R.x * Bpp;
+    if (Bpp == 2) {
+      auto* P = reinterpret_cast<std::uint16_t*>(Row);
+      for (int X = 0; X < R.w; ++X) P[X] = static_cast<std::uint16_t>(Lower(P[X]));
+    } else {
       for (int X = 0; X < R.w; ++X) {
-        const int V = P[X];
-        const int R5 = V >> 11, G6 = (V >> 5) & 63, B5 = V & 31;
-        const int Red = Sub(R5 << 3 | R5 >> 2, CR), Green = Sub(G6 << 2 | G6 >> 4, CG), Blue = Sub(B5 << 3 | B5 >> 2, CB);
-        P[X] = static_cast<std::uint16_t>((Red >> 3) << 11 | (Green >> 2) << 5 | (Blue >> 3));
+        std::uint32_t V = 0;
+        std::memcpy(&V, Row + X * Bpp, Bpp);  // little-endian: the low bytes are the pixel
+        V = Lower(V);
+        std::memcpy(Row + X * Bpp, &V, Bpp);
       }
     }
-  } else {
-    for (int Y = R.y; Y < R.y + R.h; ++Y)
-      for (int X = R.x; X < R.x + R.w; ++X) {
-        Uint8 Red, Green, Blue;
-        SDL_GetRGB(Pixel(X, Y), F, &Red, &Green, &Blue);
-        const Uint32 V = SDL_MapRGB(F, Sub(Red, CR), Sub(Green, CG), Sub(Blue, CB));
-        auto* P = static_cast<std::uint8_t*>(FSurface->pixels) + Y * FSurface->pitch + X * F->BytesPerPixel;
-        std::memcpy(P, &V, F->BytesPerPixel);  // little-endian: the low bytes are the pixel
-      }
   }
 }
 
 std::uint32_t TDirectDrawSurface::ColorMatch(TColor Color) const {
-  return SDL_MapRGB(FSurface->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+  const int R = Color & 0xFF, G = (Color >> 8) & 0xFF, B = (Color >> 16) & 0xFF;
+  // On a palette SDL_MapRGB already finds the nearest entry.
+  if (!FChannels) return SDL_MapRGB(FSurface->format, R, G, B);
+  return FChannels->Match(R, G, B);
 }
 
-void TDirectDrawSurface::SetTransparentColor(std::uint32_t DevColor) { SDL_SetColorKey(FSurface, SDL_TRUE, DevColor); }
+std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Converted(SDL_Surface* Picture) const {
+  const SDL_PixelFormat* F = FSurface->format;
+  const bool Exact = !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
+                                    FChannels->Channel[2].Levels == 256);
+  if (Exact) {
+    SDL_Surface* Copy = SDL_ConvertSurface(Picture, F, 0);
+    if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+    return std::make_unique<TDirectDrawSurface>(Copy);
+  }
+  SDL_Surface* True = SDL_ConvertSurfaceFormat(Picture, SDL_PIXELFORMAT_RGB888, 0);
+  if (!True) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+  SDL_Surface* Copy = SDL_CreateRGBSurfaceWithFormat(0, True->w, True->h, F->BitsPerPixel, F->format);
+  if (!Copy) {
+    const std::string Error = SDL_GetError();
+    SDL_FreeSurface(True);
+    throw Exception("Cannot convert a picture for the drawing surface: " + Error);
+  }
+  const int Bpp = F->BytesPerPixel;
+  for (int Y = 0; Y < True->h; ++Y) {
+    const auto* Row = static_cast<const std::uint8_t*>(True->pixels) + Y * True->pitch;
+    const auto* From = reinterpret_cast<const std::uint32_t*>(Row);
+    auto* To = static_cast<std::uint8_t*>(Copy->pixels) + Y * Copy->pitch;
+    for (int X = 0; X < True->w; ++X) {
+      const std::uint32_t V = FChannels->Match((From[X] >> 16) & 0xFF, (From[X] >> 8) & 0xFF, From[X] & 0xFF);
+      std::memcpy(To + X * Bpp, &V, Bpp);  // little-endian: the low bytes are the pixel
+    }
+  }
+  SDL_FreeSurface(True);
+  return std::make_unique<TDirectDrawSurface>(Copy);
+}
+
+void TDirectDrawSurface::SetTransparentColor(std::uint32_t DevColor) {
+  if (SDL_SetColorKey(FSurface, SDL_TRUE, DevColor) != 0) Failed("Cannot set the transparent colour");
+}
 
 void TDirectDrawSurface::Draw(int X, int Y, const TDirectDrawSurface& Source, bool Transparent) {
   SDL_Surface* Src = Source.Handle();
+  const bool HasKey = SDL_HasColorKey(Src);
+  if ((!Transparent || !HasKey) && Src->format->format == FSurface->format->format && !FSurface->format->palette)
+    return CopyOpaque(X, Y, Src);
   Uint32 Key = 0;
-  const bool HasKey = SDL_GetColorKey(Src, &Key) == 0;
-  if (HasKey) SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key);
+  if (HasKey && (SDL_GetColorKey(Src, &Key) != 0 || SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key) != 0))
+    return Failed("Cannot draw a picture");
   SDL_Rect At{X, Y, Src->w, Src->h};
-  SDL_BlitSurface(Src, nullptr, FSurface, &At);
-  if (HasKey) SDL_SetColorKey(Src, SDL_TRUE, Key);
+  if (SDL_BlitSurface(Src, nullptr, FSurface, &At) != 0) Failed("Cannot draw a picture");
+  if (HasKey && SDL_SetColorKey(Src, SDL_TRUE, Key) != 0) Failed("Cannot draw a picture");
+}
+
+// SDL's copy streams past the cache, so the fills and the presentation after the background would read the whole
+// frame back from memory; a plain copy row by row leaves it in the cache.
+void TDirectDrawSurface::CopyOpaque(int X, int Y, SDL_Surface* Src) {
+  const long long X0 = std::max(0LL, static_cast<long long>(X)), Y0 = std::max(0LL, static_cast<long long>(Y));
+  const long long X1 = std::min(static_cast<long long>(Width()), static_cast<long long>(X) + Src->w);
+  const long long Y1 = std::min(static_cast<long long>(Height()), static_cast<long long>(Y) + Src->h);
+  if (X0 >= X1 || Y0 >= Y1) return;
+  TSurfaceLock From(Src), To(FSurface);
+  if (!From.Ok() || !To.Ok()) return Failed("Cannot draw a picture");
+  const int Bpp = FSurface->format->BytesPerPixel;
+  const std::size_t Bytes = static_cast<std::size_t>(X1 - X0) * Bpp;
+  for (long long Row = Y0; Row < Y1; ++Row)
+    std::memcpy(static_cast<std::uint8_t*>(FSurface->pixels) + Row * FSurface->pitch + X0 * Bpp,
+                static_cast<const std::uint8_t*>(Src->pixels) + (Row - Y) * Src->pitch + (X0 - X) * Bpp, Bytes);
 }
 
 std::uint32_t TDirectDrawSurface::Pixel(int X, int Y) const {
   if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return 0;
   TSurfaceLock Lock(FSurface);
+  if (!Lock.Ok()) return 0;
   const int Bpp = FSurface->format->BytesPerPixel;
   const auto* P = static_cast<const std::uint8_t*>(FSurface->pixels) + Y * FSurface->pitch + X * Bpp;
   std::uint32_t V = 0;
@@ -370,7 +571,7 @@ int TPictureCollectionItem::PatternCount() const {
 void TPictureCollectionItem::Restore(const TDirectDrawSurface& Format) {
   FSurface.reset();
   if (!FPicture || !FPicture->Surface()) return;
-  auto S = std::make_unique<TDirectDrawSurface>(SDL_ConvertSurface(FPicture->Surface(), Format.Handle()->format, 0));
+  auto S = Format.Converted(FPicture->Surface());
   S->SetTransparentColor(S->ColorMatch(TransparentColor));
   FSurface = std::move(S);
 }

@@ -12,6 +12,7 @@
 struct SDL_Surface;
 class TDIB;
 class TCanvasFont;
+struct TChannelTables;
 
 enum TDXDrawOption {
   doFullScreen, doNoWindowChange, doAllowReboot, doWaitVBlank, doAllowPalette256, doSystemMemory, doStretch,
@@ -78,8 +79,10 @@ public:
   void FillRect(const TRect& Rect, std::uint32_t DevColor);
   // Lowers red, green and blue of every pixel by those of an RGB value, stopping at 0.
   void FillRectSub(const TRect& Rect, TColor Color);
-  // The raw pixel value nearest to an RGB value.
+  // The raw pixel value of the colour nearest to an RGB value that the surface can show.
   std::uint32_t ColorMatch(TColor Color) const;
+  // A copy of Picture in this surface's format, every colour the nearest one this surface can show.
+  std::unique_ptr<TDirectDrawSurface> Converted(SDL_Surface* Picture) const;
   // Copies Source with its top-left pixel at (X, Y), clipped; skips pixels equal to the source's key when Transparent.
   void Draw(int X, int Y, const TDirectDrawSurface& Source, bool Transparent);
   void SetTransparentColor(std::uint32_t DevColor);
@@ -90,8 +93,17 @@ public:
 
   TDirectDrawSurfaceCanvas& Canvas() { return *FCanvas; }
 
+  // Fills and draws never raise: the last one that failed leaves its reason here.
+  const std::string& LastError() const { return FLastError; }
+
 private:
+  void Adopt();
+  void Failed(const char* What);
+  void CopyOpaque(int X, int Y, SDL_Surface* Source);
+  std::string FLastError;
   SDL_Surface* FSurface;
+  // Null on palette surfaces.
+  std::unique_ptr<TChannelTables> FChannels;
   std::unique_ptr<TDirectDrawSurfaceCanvas> FCanvas;
 };
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -417,24 +418,97 @@ void TForm::EnterFullScreen(int LogicalWidth, int LogicalHeight, int BitCount) {
   if (!FComposed) throw Exception(std::string("Cannot create the screen picture: ") + SDL_GetError());
 }
 
+// Fills what a picture at Covered leaves of the target: filling all of it each frame costs as much as the picture.
+static void FillAround(SDL_Surface* Target, const SDL_Rect& Covered, Uint32 Value) {
+  const SDL_Rect Whole{0, 0, Target->w, Target->h};
+  SDL_Rect C;
+  if (!SDL_IntersectRect(&Covered, &Whole, &C)) {
+    SDL_FillRect(Target, nullptr, Value);
+    return;
+  }
+  const SDL_Rect Around[4] = {{0, 0, Target->w, C.y},
+                              {0, C.y + C.h, Target->w, Target->h - C.y - C.h},
+                              {0, C.y, C.x, C.h},
+                              {C.x + C.w, C.y, Target->w - C.x - C.w, C.h}};
+  for (const SDL_Rect& R : Around) {
+    if (R.w <= 0 || R.h <= 0) continue;
+    if (Target->format->BytesPerPixel != 4) {
+      SDL_FillRect(Target, &R, Value);
+      continue;
+    }
+    // Plain stores: SDL's fill streams past the cache and is slow on the short rows beside the picture.
+    for (int Y = R.y; Y < R.y + R.h; ++Y)
+      std::fill_n(reinterpret_cast<Uint32*>(static_cast<Uint8*>(Target->pixels) + Y * Target->pitch) + R.x, R.w, Value);
+  }
+}
+
+// A 16-bit picture onto the 32-bit screen picture with the channel values that SDL_GetRGB reads from it: SDL's own
+// copy from RGB565 reads some greens one step lower (full green as 254, so white would not be white).
+static bool Copy565(SDL_Surface* Picture, SDL_Surface* Target, const SDL_Rect& At) {
+  if (Picture->format->format != SDL_PIXELFORMAT_RGB565 || Target->format->format != SDL_PIXELFORMAT_RGB888)
+    return false;
+  static const std::vector<Uint32> Table = [] {
+    std::vector<Uint32> T(65536);
+    SDL_PixelFormat* F = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
+    for (Uint32 V = 0; V < 65536; ++V) {
+      Uint8 R = 0, G = 0, B = 0;
+      if (F) SDL_GetRGB(V, F, &R, &G, &B);
+      T[V] = static_cast<Uint32>(R) << 16 | static_cast<Uint32>(G) << 8 | B;
+    }
+    if (F) SDL_FreeFormat(F);
+    return T;
+  }();
+  const SDL_Rect Whole{0, 0, Target->w, Target->h};
+  SDL_Rect C;
+  if (!SDL_IntersectRect(&At, &Whole, &C)) return true;
+  for (int Y = C.y; Y < C.y + C.h; ++Y) {
+    const auto* From = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(Picture->pixels) +
+                                                       (Y - At.y) * Picture->pitch) + (C.x - At.x);
+    auto* To = reinterpret_cast<Uint32*>(static_cast<Uint8*>(Target->pixels) + Y * Target->pitch) + C.x;
+    for (int X = 0; X < C.w; ++X) To[X] = Table[From[X]];
+  }
+  return true;
+}
+
+// The screen picture enlarged by a whole factor: each pixel repeated along its row, the row then copied.
+static bool ScaleWhole(SDL_Surface* Source, SDL_Surface* Target, const SDL_Rect& Scaled, int Factor) {
+  if (Source->format->format != Target->format->format || Source->format->BytesPerPixel != 4) return false;
+  if (Scaled.x < 0 || Scaled.y < 0 || Scaled.x + Scaled.w > Target->w || Scaled.y + Scaled.h > Target->h) return false;
+  for (int Y = 0; Y < Source->h; ++Y) {
+    const auto* From = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(Source->pixels) + Y * Source->pitch);
+    auto* First = static_cast<Uint8*>(Target->pixels) + (Scaled.y + Y * Factor) * Target->pitch;
+    auto* To = reinterpret_cast<Uint32*>(First) + Scaled.x;
+    if (Factor == 2) {
+      // The common case on today's screens, written so that the compiler can widen it.
+      for (int X = 0; X < Source->w; ++X) To[2 * X] = To[2 * X + 1] = From[X];
+    } else {
+      for (int X = 0; X < Source->w; ++X)
+        for (int K = 0; K < Factor; ++K) *To++ = From[X];
+    }
+    for (int K = 1; K < Factor; ++K)
+      std::memcpy(First + K * Target->pitch + Scaled.x * 4, First + Scaled.x * 4, static_cast<size_t>(Scaled.w) * 4);
+  }
+  return true;
+}
+
 void TForm::PresentControl(SDL_Surface* Picture, int X, int Y) {
   if (!FWindow) return;
   SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
   if (!Target) return;
   SDL_Surface* Client = FFullScreen ? FComposed : Target;
   const Uint32 Back = SDL_MapRGB(Client->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-  SDL_FillRect(Client, nullptr, Back);
   SDL_Rect At{X, Y, Picture->w, Picture->h};
-  SDL_BlitSurface(Picture, nullptr, Client, &At);
+  FillAround(Client, At, Back);
+  if (!Copy565(Picture, Client, At)) SDL_BlitSurface(Picture, nullptr, Client, &At);
   if (FFullScreen) {
     // The largest whole factor that fits, centred, with black bars.
     const int Factor = std::max(1, std::min(Target->w / FLogicalWidth, Target->h / FLogicalHeight));
     SDL_Rect Scaled{(Target->w - FLogicalWidth * Factor) / 2, (Target->h - FLogicalHeight * Factor) / 2,
                     FLogicalWidth * Factor, FLogicalHeight * Factor};
-    SDL_FillRect(Target, nullptr, SDL_MapRGB(Target->format, 0, 0, 0));
+    FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
     if (Factor == 1)
       SDL_BlitSurface(FComposed, nullptr, Target, &Scaled);
-    else
+    else if (!ScaleWhole(FComposed, Target, Scaled, Factor))
       SDL_BlitScaled(FComposed, nullptr, Target, &Scaled);
   }
   SDL_UpdateWindowSurface(FWindow);
