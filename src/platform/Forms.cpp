@@ -2,7 +2,6 @@
 #include "Forms.h"
 
 #include <SDL.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,8 +75,6 @@ TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 TApplication::~TApplication() {
   // Forms and their components go first, while SDL is still up for them to release what they hold.
   while (!Components().empty()) delete Components().back();
-  // The canvases' fonts are closed by now; fontconfig keeps its parsed configuration until told to let it go.
-  FcFini();
   if (FInitialized) SDL_Quit();
   if (Application == this) Application = nullptr;
 }
