@@ -153,8 +153,9 @@ void TApplication::HandleMessage() {
   } else if (Due > 1) {
     if (SDL_WaitEventTimeout(&Event, static_cast<int>(Due - 1))) Dispatch(Event);
   } else {
-    // The last millisecond: short sleeps, so the tick comes the moment the millisecond clock reaches it.
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // The last millisecond: short sleeps on the clock alone, so the tick comes the moment the millisecond clock
+    // reaches it; events wait at most that millisecond.
+    while (IdleDue() != 0 && !FTerminated) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 }
 
