@@ -2,6 +2,9 @@
 #include "Embedded.h"
 #include "game.h"
 
+// g++ 12 at -O3 takes the empty font style set of this static aggregate for uninitialised (a false positive).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 const TFormDefinition Form1Definition = {
     .Name = "Form1",
     .ClassName = "TForm1",
