@@ -185,14 +185,12 @@ const TWaveCollectionItem& TWaveCollection::operator[](int Index) const {
 
 // ---- TDXSound
 
-// The open output: the audio subsystem, taken for as long as the device is open so that each opening
-// picks its driver afresh, and the device whose callback runs the mixer.
+// The open output: the device whose callback runs the mixer.
 struct TDXSound::TDevice {
   SDL_AudioDeviceID Id = 0;
   SDL_AudioSpec Spec{};
 
   explicit TDevice(TMixer& Mixer) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Exception(CannotInitialize("starting SDL audio"));
     SDL_AudioSpec Want{};
     Want.freq = TMixer::Frequency;
     Want.format = AUDIO_S16SYS;
@@ -202,16 +200,9 @@ struct TDXSound::TDevice {
     Want.userdata = &Mixer;
     // No changes allowed: SDL converts to whatever the hardware wants, and the mixer keeps one format.
     Id = SDL_OpenAudioDevice(nullptr, 0, &Want, &Spec, 0);
-    if (Id == 0) {
-      std::string Message = CannotInitialize("opening the default output");
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      throw Exception(Message);
-    }
+    if (Id == 0) throw Exception(CannotInitialize("opening the default output"));
   }
-  ~TDevice() {
-    SDL_CloseAudioDevice(Id);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  ~TDevice() { SDL_CloseAudioDevice(Id); }
   TDevice(const TDevice&) = delete;
   TDevice& operator=(const TDevice&) = delete;
 };
@@ -220,6 +211,7 @@ TDXSound::TDXSound(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDXSound::~TDXSound() {
   Finalize();
+  if (FAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   for (TDXWaveList* List : FLists) {
     List->FAttached = nullptr;
     if (List->DXSound == this) List->DXSound = nullptr;
@@ -255,6 +247,10 @@ void TDXSound::Initialize() {
 
 void TDXSound::Open() {
   if (!Owner()) throw Exception("Form not found");
+  if (!FAudioSubsystem) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Exception(CannotInitialize("starting SDL audio"));
+    FAudioSubsystem = true;
+  }
   FDevice = std::make_unique<TDevice>(FMixer);
   try {
     FMixer.Reserve(FDevice->Spec.samples);

@@ -160,6 +160,9 @@ private:
 
   TMixer FMixer;
   std::unique_ptr<TDevice> FDevice;
+  // Whether this device holds SDL's audio subsystem; kept from the first opening to the end, since letting it go
+  // after a failed opening costs a tenth of a second each time.
+  bool FAudioSubsystem = false;
   std::vector<TDXWaveList*> FLists;
   bool FActive = true;
 };
