@@ -3,7 +3,9 @@
 #include "game.h"
 
 // g++ 12 at -O3 takes the empty font style set of this static aggregate for uninitialised (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 const TFormDefinition Form1Definition = {
     .Name = "Form1",
