@@ -2,7 +2,7 @@
 #pragma once
 
 #include "DIB.h"
-#include "game.h"
+#include "HeadlessGame.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -76,12 +76,9 @@ inline TColor Lowered(TColor C, int R, int G, int B) {
 class TFormTest : public ::testing::TestWithParam<TLayout> {
 protected:
   void SetUp() override {
-    std::vector<const char*> Args{"pellimore"};
-    if (GetParam().Option) Args.push_back(GetParam().Option);
-    SetCommandLine(static_cast<int>(Args.size()), Args.data());
-    App = std::make_unique<TApplication>();
-    App->Initialize();
-    App->CreateForm(Form1);
+    std::vector<std::string> Options;
+    if (GetParam().Option) Options.push_back(GetParam().Option);
+    Game = std::make_unique<TGame>(Options);
     ASSERT_TRUE(Form1->DXDraw1->Initialized());
     S = Form1->DXDraw1->Surface();
     ASSERT_EQ(S->Width(), GetParam().Size);
@@ -92,10 +89,7 @@ protected:
     SpeedCheck = false;
   }
 
-  void TearDown() override {
-    App.reset();
-    Form1 = nullptr;
-  }
+  void TearDown() override { Game.reset(); }
 
   // An empty board, the view at its start, no shake, in the given state.
   void Clear(TGameState State, std::uint8_t ALevel = 2) {
@@ -157,6 +151,6 @@ protected:
     return Pixels;
   }
 
-  std::unique_ptr<TApplication> App;
+  std::unique_ptr<TGame> Game;
   TDirectDrawSurface* S = nullptr;
 };

@@ -2,7 +2,7 @@
 // checks of the game's invariants after a tick, and a player who presses keys at random.
 #pragma once
 
-#include "game.h"
+#include "HeadlessGame.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,29 +13,12 @@
 
 namespace soak {
 
-// The real main form on SDL's invisible drivers, built once as the program builds it.
-class THeadlessGame {
+// The real main form on SDL's invisible drivers, without the slow-machine check: ticks called directly have no measured rate, and its dialog needs a display.
+class THeadlessGame : public TGame {
 public:
-  THeadlessGame() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // Without the slow-machine check: ticks called directly have no measured rate, and its dialog needs a display.
-    static const char* const Argv[] = {"pellimore", "-slow"};
-    SetCommandLine(2, Argv);
-    FApplication = std::make_unique<TApplication>();
-    FApplication->Initialize();
-    FApplication->Title = "pellimore";
-    FApplication->CreateForm(Form1);
-  }
-  ~THeadlessGame() { Form1 = nullptr; }
-  THeadlessGame(const THeadlessGame&) = delete;
-  THeadlessGame& operator=(const THeadlessGame&) = delete;
-
+  THeadlessGame() : TGame({"-slow"}) {}
   void Key(std::uint16_t Code) { Form1->FormKeyDown(Form1, Code, {}); }
   void Tick() { Form1->DXTimer1Timer(Form1->DXTimer1, 1); }
-
-private:
-  std::unique_ptr<TApplication> FApplication;
 };
 
 // What is wrong with the game's state after a tick, or an empty text.
