@@ -62,8 +62,11 @@ bench: deps
 	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
 	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
+	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
+	      $$1, $$3, $$2, $$4, $$5, $$6 }' || exit 1; \
 	  for b in $(BENCH_BUILD)/bench/*_bench; do \
-	    [ -x "$$b" ] || continue; \
+	    [ -x "$$b" ] && [ "$$(basename "$$b")" != tick_bench ] || continue; \
 	    "$$b" --benchmark_format=csv 2>/dev/null | awk -F, -v prog="$$(basename "$$b")" \
 	      'NR == 1 { for (i = 1; i <= NF; i++) head[i] = $$i; next } \
 	       { gsub(/"/, ""); extra = ""; for (i = 11; i <= NF; i++) if ($$i != "") extra = extra sprintf(", %s %s", head[i], $$i); \
