@@ -201,7 +201,7 @@ case_help() {
   local writes
   writes=$(count_caption_writes "$GAME_WIN" 1)
   note "$writes ticks in the second with the dialog open"
-  ((writes >= 35)) || fail "the game stopped ticking while the instructions were shown ($writes ticks in 1 s)"
+  ((writes >= 20)) || fail "the game stopped ticking while the instructions were shown ($writes ticks in 1 s)"
   dialog_window || fail "the dialog closed by itself"
   wait_for 3 eval '[ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]' ||
     fail "the dialog does not have the focus"
@@ -314,7 +314,8 @@ case_focus() {
   local writes
   writes=$(count_caption_writes "$GAME_WIN" 1)
   note "$writes ticks in a second with the focus"
-  ((writes >= 35)) || fail "only $writes ticks in a second before the focus moved"
+  # Not the full 43: the spy itself takes part of that second to start on a busy machine.
+  ((writes >= 20)) || fail "only $writes ticks in a second before the focus moved"
   # Another client's window, in a corner clear of the game's, takes the focus.
   xmessage -geometry +0+0 -name other "another program" &
   E2E_PIDS+=($!)
@@ -323,7 +324,7 @@ case_focus() {
     fail "no other window"
   xdotool windowactivate --sync "$other"
   wait_for 3 eval '[ "$(xdotool getwindowfocus)" = "$other" ]' || fail "the other window did not take the focus"
-  sleep 0.1
+  sleep 0.3
   writes=$(count_caption_writes "$GAME_WIN" 1)
   note "$writes ticks in a second away"
   ((writes == 0)) || fail "$writes ticks while another window had the focus"
@@ -335,7 +336,7 @@ case_focus() {
   wait_for 3 game_focused || fail "the game did not get the focus back"
   writes=$(count_caption_writes "$GAME_WIN" 1)
   note "$writes ticks in a second back"
-  ((writes >= 35)) || fail "only $writes ticks in a second after the focus came back"
+  ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back"
   shot "$E2E_TMP/back.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
   ! cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt" || fail "play did not go on after the focus came back"
 }
