@@ -268,15 +268,22 @@ std::vector<RGB> CubeTable() {
 
 constexpr std::uint8_t CubeBlack = 0, CubeBlue = 3, CubeYellow = 252, CubeWhite = 255;
 
+// A hero's face: yellow in a one-pixel black frame, with a rivet two pixels in from each corner.
+TPicture HeroFace(int Size) {
+  TPicture P(Size, Size, 8, CubeTable(), CubeYellow);
+  const int Last = Size - 1;
+  P.Row(0, 0, Last, CubeBlack);
+  P.Row(Last, 0, Last, CubeBlack);
+  P.Column(0, 0, Last, CubeBlack);
+  P.Column(Last, 0, Last, CubeBlack);
+  for (int X : {2, Last - 2})
+    for (int Y : {2, Last - 2}) P.At(X, Y) = CubeBlack;
+  return P;
+}
+
 TPicture Hero() {
-  TPicture P(20, 20, 8, CubeTable(), CubeYellow);
+  TPicture P = HeroFace(20);
   const std::uint8_t K = CubeBlack, W = CubeWhite, U = CubeBlue;
-  P.Row(0, 0, 19, K);
-  P.Row(19, 0, 19, K);
-  P.Column(0, 0, 19, K);
-  P.Column(19, 0, 19, K);
-  for (int X : {2, 17})
-    for (int Y : {2, 17}) P.At(X, Y) = K;
   // The right eye is the left one mirrored about the centre line.
   for (bool Mirror : {false, true}) {
     auto Set = [&](int X, int Y, std::uint8_t C) { P.At(Mirror ? 19 - X : X, Y) = C; };
@@ -305,14 +312,8 @@ TPicture Hero() {
 }
 
 TPicture HeroBig() {
-  TPicture P(25, 25, 8, CubeTable(), CubeYellow);
+  TPicture P = HeroFace(25);
   const std::uint8_t K = CubeBlack, W = CubeWhite, U = CubeBlue;
-  P.Row(0, 0, 24, K);
-  P.Row(24, 0, 24, K);
-  P.Column(0, 0, 24, K);
-  P.Column(24, 0, 24, K);
-  for (int X : {2, 22})
-    for (int Y : {2, 22}) P.At(X, Y) = K;
   // Left eye at columns 7..11, right eye at 14..18; the white side faces outwards, the pupil the nose.
   struct TEye {
     int Left, WhiteColumn, PupilFrom;
