@@ -1,6 +1,8 @@
 // The application's message loop on SDL events, forms as SDL windows, and the modal dialogs.
 #include "Forms.h"
 
+#include "DIB.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -367,8 +369,7 @@ void TForm::Show() {
 
 void TForm::ApplyIcon() {
   if (!Application || Application->Icon.empty()) return;
-  // The icon reader lives with the pictures; a missing or broken icon only costs the window its icon.
-  extern SDL_Surface* CreateIconSurface(TBytes IcoFile);
+  // A missing or broken icon only costs the window its icon.
   try {
     SDL_Surface* Icon = CreateIconSurface(Application->Icon);
     SDL_SetWindowIcon(FWindow, Icon);
