@@ -630,6 +630,6 @@ TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilentl
   EXPECT_TRUE(WaitUntil([&] { return !AnySounding(List->Items[1]); })) << "the play after the return is not mixed";
   std::string Said = testing::internal::GetCapturedStderr();
   const std::string Name = program_invocation_short_name;
-  EXPECT_EQ(Said, Name + ": sound output lost; playing silently until it is back\n" + Name +
+  EXPECT_EQ(Said, Name + ": sound output lost (removed); playing silently until it is back\n" + Name +
                       ": sound output is back\n");
 }

@@ -234,6 +234,7 @@ const TWaveCollectionItem& TWaveCollection::operator[](int Index) const {
 struct TDXSound::TCallbacks {
   static void SDLCALL Mix(void* UserData, Uint8* Stream, int Len) {
     auto* Sound = static_cast<TDXSound*>(UserData);
+    Sound->FCallbacks.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard Lock(Sound->FMixLock);
     Sound->FMixer.Mix(reinterpret_cast<std::int16_t*>(Stream),
                       static_cast<std::size_t>(Len) / (TMixer::Channels * sizeof(std::int16_t)));
@@ -411,26 +412,41 @@ void TDXSound::Keep() {
   std::unique_lock Wait(FKeeperLock);
   bool Lost = false;
   auto NextTry = std::chrono::steady_clock::now();
+  // SDL's pipewire driver says nothing when its server goes: its device just stops asking for sound. Elsewhere a
+  // quiet device is no sign of loss: a PulseAudio sink that nobody hears may ask for nothing for seconds.
+  const char* Driver = SDL_GetCurrentAudioDriver();
+  const bool WatchStalls = Driver && std::strcmp(Driver, "pipewire") == 0;
+  unsigned SeenCallbacks = FCallbacks;
+  auto LastCallback = std::chrono::steady_clock::now();
   while (!FStopKeeper) {
     // SDL says when a device is removed; its status is watched too, for a device that stops without a word.
     FKeeperWake.wait_for(Wait, std::chrono::milliseconds(Lost ? RetryInterval : 250),
                          [this] { return FStopKeeper || FLost; });
     if (FStopKeeper) break;
     Wait.unlock();
+    const auto Now = std::chrono::steady_clock::now();
+    if (const unsigned Count = FCallbacks; Count != SeenCallbacks || Lost) {
+      SeenCallbacks = Count;
+      LastCallback = Now;
+    }
+    const bool Stalled = WatchStalls && Now - LastCallback > std::chrono::milliseconds(StallLimit);
     std::unique_ptr<TDevice> Gone;
+    const char* Why = "";
     {
       std::lock_guard Lock(FDeviceLock);
       if (!FOpen) {
         Lost = false;
         FLost = false;
-      } else if (!Lost && FDevice && (FLost || SDL_GetAudioDeviceStatus(FDevice->Id) == SDL_AUDIO_STOPPED)) {
+      } else if (!Lost && FDevice &&
+                 (FLost || Stalled || SDL_GetAudioDeviceStatus(FDevice->Id) == SDL_AUDIO_STOPPED)) {
+        Why = FLost ? "removed" : Stalled ? "it has stopped asking for sound" : "stopped";
         Lost = true;
         FLive = false;
         Gone = std::move(FDevice);
       }
     }
     if (Gone) {
-      Say("sound output lost; playing silently until it is back");
+      Say(std::string("sound output lost (") + Why + "); playing silently until it is back");
       {
         std::lock_guard Lock(FMixLock);
         FMixer.StopAll();

@@ -153,6 +153,8 @@ public:
 
   // How often a lost output is tried again, in milliseconds.
   static constexpr int RetryInterval = 1000;
+  // How long an open output may go without asking for sound before it counts as lost, in milliseconds.
+  static constexpr int StallLimit = 1000;
 
 private:
   friend class TDXWaveList;
@@ -193,7 +195,8 @@ private:
   // Set from SDL's event watch (on the audio thread) when our output is removed.
   std::atomic<bool> FLost{false};
   std::atomic<int> FFrequency{0}, FBufferSamples{0};
-  std::atomic<std::uint32_t> FDeviceId{0};  // SDL's number of the open device, for the event watch
+  std::atomic<std::uint32_t> FDeviceId{0};
+  std::atomic<unsigned> FCallbacks{0};  // calls of the mix callback, to tell a device that has stopped  // SDL's number of the open device, for the event watch
   // Why the opening at loading failed, so that the start of play says it once instead of failing again.
   std::string FFailure;
   // Whether this device holds SDL's audio subsystem; kept from the first opening to the end, since letting it go
