@@ -62,6 +62,7 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
 	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
 	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
