@@ -32,10 +32,24 @@ double NowMs() {
   return T.tv_sec * 1000.0 + T.tv_nsec / 1e6;
 }
 
+struct TChunk {
+  double At;        // when it arrived (ms)
+  std::size_t End;  // the recording's length with it
+};
+
 struct TRecording {
   std::vector<std::int16_t> Samples;
-  double Offset = 1e300;  // wall time (ms) of sample 0, from the least delayed chunk
+  std::vector<TChunk> Chunks;
   std::mutex Lock;
+
+  // The wall time (ms) of sample 0 as the chunks that arrived within two seconds of At tell it: the least delayed
+  // of them. Taken near each play, so that samples the recorder may have lost earlier move nothing.
+  double Offset(double Near) const {
+    double Best = 1e300;
+    for (const TChunk& C : Chunks)
+      if (std::fabs(C.At - Near) < 2000) Best = std::min(Best, C.At - C.End * 1000 / Rate);
+    return Best;
+  }
 };
 
 void Record(FILE* Pipe, TRecording& R, std::atomic<bool>& Stop) {
@@ -46,7 +60,7 @@ void Record(FILE* Pipe, TRecording& R, std::atomic<bool>& Stop) {
     if (N == 0) break;
     std::lock_guard Hold(R.Lock);
     R.Samples.insert(R.Samples.end(), Chunk, Chunk + N);
-    R.Offset = std::min(R.Offset, At - R.Samples.size() * 1000 / Rate);
+    R.Chunks.push_back({At, R.Samples.size()});
   }
 }
 
@@ -113,7 +127,8 @@ int main(int argc, char** argv) {
   double Worst = 1;
   for (double Play : Plays) {
     // The wave opens at 127, one step below silence: its first sample is the first one away from zero.
-    long From = std::lround((Play - R.Offset) * Rate / 1000);
+    const double Offset = R.Offset(Play);
+    long From = std::lround((Play - Offset) * Rate / 1000);
     From = std::max(0L, From);
     long Onset = -1;
     for (long I = From; I < From + static_cast<long>(Rate / 5) && I < static_cast<long>(R.Samples.size()); ++I)
@@ -125,7 +140,7 @@ int main(int argc, char** argv) {
       ++Dropouts;
       continue;
     }
-    Latencies.push_back(R.Offset + Onset * 1000 / Rate - Play);
+    Latencies.push_back(Offset + Onset * 1000 / Rate - Play);
     if (std::getenv("SOUND_LATENCY_EACH"))
       std::fprintf(stderr, "play at %.0f ms: %.1f ms\n", Play - Plays.front(), Latencies.back());
     // A drop-out anywhere in the play shows as a shifted or silent stretch: the whole wave must be there.

@@ -18,8 +18,9 @@
 
 namespace {
 
-// Short enough that a play is heard within about 12 ms at 44.1 kHz.
-constexpr Uint16 DeviceSamples = 512;
+// 8.7 ms at 44.1 kHz. Measured from play to the sink (bench/sound_servers.sh): 512 frames put PulseAudio's p99 at
+// 18 ms and SDL's pipewire driver's at 23 ms; 384 brings them to 14 and 20; at 256 PulseAudio breaks up.
+constexpr Uint16 DeviceSamples = 384;
 
 std::string CannotInitialize(const std::string& What) {
   return "DirectSound cannot be initialized (" + What + ": " + SDL_GetError() + ")";
@@ -304,6 +305,8 @@ void TDXSound::Loaded() {
   } catch (const TOpenFailure& E) {
     // Without a sound output the form still loads; every play then does nothing.
     FFailure = E.Cause;
+  } catch (const Exception& E) {
+    FFailure = E.what();
   }
 }
 
@@ -318,6 +321,8 @@ void TDXSound::Initialize() {
     Open();
   } catch (const TOpenFailure& E) {
     Say("no sound output (" + E.Cause + "); playing silently");
+  } catch (const Exception& E) {
+    Say(std::string("no sound output (") + E.what() + "); playing silently");
   }
   FFailure.clear();
 }
@@ -331,7 +336,7 @@ void TDXSound::Open() {
     SDL_AddEventWatch(TCallbacks::Watch, this);
     FWatching = true;
   }
-  Start(std::make_unique<TDevice>(*this));
+  Start(std::make_unique<TDevice>(*this), false);
   FOpen = true;
   try {
     for (TDXWaveList* List : FLists) LoadList(*List);
@@ -342,22 +347,25 @@ void TDXSound::Open() {
   StartKeeper();
 }
 
-void TDXSound::Start(std::unique_ptr<TDevice> Device) {
+bool TDXSound::Start(std::unique_ptr<TDevice> Device, bool Reopening) {
   {
     std::lock_guard Lock(FMixLock);
     FMixer.Reserve(Device->Spec.samples);
   }
-  FFrequency = Device->Spec.freq;
-  FBufferSamples = Device->Spec.samples;
-  FDeviceId = Device->Id;
-  FLost = false;
   const SDL_AudioDeviceID Id = Device->Id;
   {
     std::lock_guard Lock(FDeviceLock);
+    // A device closed or opened anew by the game meanwhile wants no output from the keeper.
+    if (Reopening && (!FOpen || FDevice)) return false;
+    FFrequency = Device->Spec.freq;
+    FBufferSamples = Device->Spec.samples;
+    FDeviceId = Id;
+    FLost = false;
     FDevice = std::move(Device);
   }
   FLive = true;
   SDL_PauseAudioDevice(Id, 0);
+  return true;
 }
 
 void TDXSound::Finalize() {
@@ -465,16 +473,8 @@ void TDXSound::Keep() {
         // Not back yet: the next try comes after RetryInterval.
       }
       if (Device) {
-        bool Wanted;
-        {
-          std::lock_guard Lock(FDeviceLock);
-          Wanted = FOpen && !FDevice;
-        }
         Lost = false;
-        if (Wanted) {
-          Start(std::move(Device));
-          Say("sound output is back");
-        }
+        if (Start(std::move(Device), true)) Say("sound output is back");
       }
     }
     Wait.lock();

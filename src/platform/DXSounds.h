@@ -174,8 +174,9 @@ private:
   int PlayItem(TWaveCollectionItem& Item);
   bool CopySounding(const TWaveCollectionItem& Item, int Serial);
   std::vector<TSoundCopy> CopiesOf(const TWaveCollectionItem& Item);
-  // Puts a newly opened device to work: the mixer ready for its buffer length, then the callback running.
-  void Start(std::unique_ptr<TDevice> Device);
+  // Puts a newly opened device to work: the mixer ready for its buffer length, then the callback running. A device
+  // reopened by the keeper is put to work only while the game still wants the one it lost; false otherwise.
+  bool Start(std::unique_ptr<TDevice> Device, bool Reopening);
   // The background thread: notices a lost output and opens it again, without the ticks ever waiting for it.
   void Keep();
   void StartKeeper();
@@ -190,7 +191,7 @@ private:
   mutable std::mutex FDeviceLock;
   std::unique_ptr<TDevice> FDevice;
   // Whether the device is open as the game sees it (buffers loaded); the output beneath may be lost for a while.
-  bool FOpen = false;
+  std::atomic<bool> FOpen{false};
   std::atomic<bool> FLive{false};
   // Set from SDL's event watch (on the audio thread) when our output is removed.
   std::atomic<bool> FLost{false};
