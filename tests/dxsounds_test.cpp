@@ -227,7 +227,7 @@ TEST_F(SoundDevice, OpensAtLoadingAndAfreshAtTheStartOfPlay) {
   ASSERT_TRUE(Sound->Initialized());
   EXPECT_EQ(Sound->Frequency(), 44100);
   EXPECT_GT(Sound->BufferSamples(), 0);
-  EXPECT_LE(Sound->BufferSamples(), 512);
+  EXPECT_LE(Sound->BufferSamples(), TDXSound::BufferLength);
   List->Items[1].Play(false);
   List->Items[1].Play(false);
   EXPECT_EQ(List->Items[1].Copies().size(), 2u);
@@ -371,7 +371,7 @@ TEST_F(SoundDevice, EitherComponentMayGoFirst) {
 // ---- What the player hears, written by SDL's disk driver
 
 // One callback's worth of frames: plays start at the start of a callback's buffer.
-constexpr std::size_t Block = 512;
+constexpr std::size_t Block = TDXSound::BufferLength;
 
 // The left and right samples of the output, as frames.
 using TOutput = std::vector<std::int16_t>;

@@ -18,9 +18,6 @@
 
 namespace {
 
-// 8.7 ms at 44.1 kHz. Measured from play to the sink (bench/sound_servers.sh): 512 frames put PulseAudio's p99 at
-// 18 ms and SDL's pipewire driver's at 23 ms; 384 brings them to 14 and 20; at 256 PulseAudio breaks up.
-constexpr Uint16 DeviceSamples = 384;
 
 std::string CannotInitialize(const std::string& What) {
   return "DirectSound cannot be initialized (" + What + ": " + SDL_GetError() + ")";
@@ -264,7 +261,7 @@ struct TDXSound::TDevice {
     Want.freq = TMixer::Frequency;
     Want.format = AUDIO_S16SYS;
     Want.channels = TMixer::Channels;
-    Want.samples = DeviceSamples;
+    Want.samples = TDXSound::BufferLength;
     Want.callback = TCallbacks::Mix;
     Want.userdata = &Sound;
     // No changes allowed: SDL converts to whatever the hardware wants, and the mixer keeps one format.
