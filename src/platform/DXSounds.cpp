@@ -18,7 +18,6 @@
 
 namespace {
 
-
 std::string CannotInitialize(const std::string& What) {
   return "DirectSound cannot be initialized (" + What + ": " + SDL_GetError() + ")";
 }
@@ -48,7 +47,8 @@ void SilenceAlsa() {
   if (Set) Set(QuietAlsa);
 }
 
-// Measured with null sinks, play to the first sample at the sink: see bench/sound_servers.sh.
+// Play to the first sample at a PipeWire null sink (bench/sound_servers.sh, 60 s of plays each): SDL's pipewire
+// driver p50 14 ms, p99 20 ms; SDL's pulseaudio driver through pipewire-pulse p50 25 ms, p99 31 ms.
 constexpr bool PreferPipeWire = true;
 
 // Whether a PipeWire server answers on this session's socket.

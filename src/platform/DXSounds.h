@@ -151,10 +151,11 @@ public:
   // Whether plays are heard now: false while the output is lost and being opened again in the background.
   bool Audible() const { return FOpen && FLive; }
 
-  // The buffer asked of SDL, in sample frames: 8.7 ms at 44.1 kHz. Measured from play to the sink
-  // (bench/sound_servers.sh), 512 frames put PulseAudio's p99 at 18 ms and SDL's pipewire driver's at 23 ms; 384
-  // brings them to 14 and 20; at 256 PulseAudio breaks up.
-  static constexpr int BufferLength = 384;
+  // The buffer asked of SDL, in sample frames: 11.6 ms at 44.1 kHz. Measured from play to the sink over 60 s of
+  // plays (bench/sound_servers.sh): 512 frames put PulseAudio's p99 at 18 ms and SDL's pipewire driver's at 23 ms
+  // with clean sound; 384 brings them to 14 and 20 ms but drops out (PulseAudio 40 times in 5 minutes with the
+  // cores busy, PipeWire 4 times in a minute idle); at 256 PulseAudio breaks up.
+  static constexpr int BufferLength = 512;
   // How often a lost output is tried again, in milliseconds.
   static constexpr int RetryInterval = 1000;
   // How long an open output may go without asking for sound before it counts as lost, in milliseconds.
