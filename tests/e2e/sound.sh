@@ -1,9 +1,10 @@
 #!/bin/bash
 # The game through real sound servers, each started here with a null sink whose monitor is recorded: PulseAudio, and
 # PipeWire with WirePlumber and its PulseAudio layer. Usage: sound.sh SERVER CASE PATH-TO-PELLIMORE PATH-TO-HEARD
-#   SERVER: pulseaudio | pipewire
+#   SERVER: pulseaudio | pipewire | none
 #   CASE:   heard   - the first picture comes as soon as without a server; pickups are heard as the stored waves
 #           restart - the server is killed and started again mid-play: the ticks go on, and pickups are heard again
+#           quiet   - (no server, no sound card) one plain line on standard error, none of ALSA's, and play runs
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
@@ -128,11 +129,29 @@ case_restart() {
     fail "expected one line for the loss and one for the return: $(cat "$E2E_TMP/game.err")"
 }
 
+case_quiet() {
+  start_x 1024x768
+  sound_session
+  start_game -slow
+  press space
+  sleep 0.5
+  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  local said
+  said=$(cat "$E2E_TMP/game.err")
+  note "standard error: $said"
+  [ "$(wc -l <"$E2E_TMP/game.err")" = 1 ] || fail "expected one line on standard error, got: $said"
+  grep -Eq '^pellimore: no sound output \(.+\); playing silently$' "$E2E_TMP/game.err" ||
+    fail "not the plain line about the sound output: $said"
+}
+
 FRAME_PROBE=${FRAME_PROBE:-$(dirname "$HEARD")/frame_probe.so}
 [ -f "$FRAME_PROBE" ] || fail "no frame probe at $FRAME_PROBE"
 case "$CASE" in
   heard) case_heard ;;
   restart) case_restart ;;
+  quiet) case_quiet ;;
   *) fail "unknown case $CASE" ;;
 esac
 echo "PASS: $SERVER $CASE"
