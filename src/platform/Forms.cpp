@@ -2,6 +2,7 @@
 #include "Forms.h"
 
 #include "DIB.h"
+#include "Gamepads.h"
 
 #include <SDL.h>
 
@@ -77,6 +78,7 @@ TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 TApplication::~TApplication() {
   // Forms and their components go first, while SDL is still up for them to release what they hold.
   while (!Components().empty()) delete Components().back();
+  FGamepads.reset();
   if (FInitialized) SDL_Quit();
   if (Application == this) Application = nullptr;
 }
@@ -105,6 +107,7 @@ void TApplication::Initialize() {
   }
   FInitialized = true;
   if (DialogClosedEvent == 0) DialogClosedEvent = SDL_RegisterEvents(1);
+  FGamepads = std::make_unique<TGamepads>();
 }
 
 void TApplication::Run() {
@@ -169,6 +172,8 @@ TForm* TApplication::FormOfWindow(std::uint32_t WindowID) const {
 
 void TApplication::Dispatch(const SDL_Event& Event) {
   try {
+    // A pad's buttons come back as key presses, through the key path below.
+    if (FGamepads && FGamepads->HandleEvent(Event)) return;
     switch (Event.type) {
       case SDL_QUIT:
         Terminate();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@ public:
 
 class TForm;
 class TControl;
+class TGamepads;
 
 class TApplication : public TComponent {
 public:
@@ -101,6 +103,8 @@ public:
   void RemoveIdleClient(TIdleClient* Client);
   void RegisterForm(TForm* Form);
   void UnregisterForm(TForm* Form);
+  // The gamepads plugged in, once Initialize has run.
+  TGamepads* Gamepads() const { return FGamepads.get(); }
 
 private:
   friend int ShowModalMessage(const std::string&, const std::string&, std::uint32_t);
@@ -117,6 +121,7 @@ private:
   int FExitCode = 0;
   bool FActive = true;
   int FModalLevel = 0;
+  std::unique_ptr<TGamepads> FGamepads;
 };
 
 extern TApplication* Application;

@@ -1,0 +1,163 @@
+// Gamepads on SDL's virtual joystick: buttons and the left stick reach a form's key handler as the keyboard's codes.
+#include "FormDefinition.h"
+#include "Gamepads.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+namespace {
+
+class TKeyForm : public TForm {
+public:
+  using TForm::TForm;
+  TFormDefinition Def;
+  std::vector<std::uint16_t> Keys;
+  const TFormDefinition& Definition() const override { return Def; }
+  TMethod MethodAddress(std::string_view Name) override {
+    if (Name == "Key") return TKeyEvent([this](TObject*, std::uint16_t& K, TShiftState) { Keys.push_back(K); });
+    return {};
+  }
+};
+
+// A pad as SDL's game-controller layer sees one, with every button and axis it maps.
+class TVirtualPad {
+public:
+  TVirtualPad() {
+    SDL_VirtualJoystickDesc Desc{};
+    Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    Desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    Desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    Desc.name = "virtual pad";
+    const int Index = SDL_JoystickAttachVirtualEx(&Desc);
+    EXPECT_GE(Index, 0) << SDL_GetError();
+    FStick = SDL_JoystickOpen(Index);
+    EXPECT_NE(FStick, nullptr) << SDL_GetError();
+  }
+  ~TVirtualPad() { Unplug(); }
+  void Unplug() {
+    if (!FStick) return;
+    const SDL_JoystickID ID = SDL_JoystickInstanceID(FStick);
+    SDL_JoystickClose(FStick);
+    FStick = nullptr;
+    for (int I = 0; I < SDL_NumJoysticks(); ++I)
+      if (SDL_JoystickGetDeviceInstanceID(I) == ID) {
+        EXPECT_EQ(SDL_JoystickDetachVirtual(I), 0) << SDL_GetError();
+      }
+  }
+  void Press(SDL_GameControllerButton B) {
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(FStick, B, 1), 0) << SDL_GetError();
+    Handle();
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(FStick, B, 0), 0) << SDL_GetError();
+    Handle();
+  }
+  void Stick(SDL_GameControllerAxis A, int Value) {
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(FStick, A, static_cast<Sint16>(Value)), 0) << SDL_GetError();
+    Handle();
+  }
+
+private:
+  // The pad's event, then the key it sent: SDL hands out what was queued after a pass began on the next pass only.
+  static void Handle() {
+    Application->ProcessMessages();
+    Application->ProcessMessages();
+  }
+  SDL_Joystick* FStick = nullptr;
+};
+
+class Gamepads : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // SDL's headless video driver gives no window the focus, and SDL keeps a pad's input from unfocused programs.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    App.Initialize();
+    ASSERT_NE(App.Gamepads(), nullptr);
+    App.CreateForm(Form);
+    Form->Def.OnKeyDown = "Key";
+    ReadForm(*Form, Form->Def);
+    Form->Show();
+    App.ProcessMessages();
+  }
+  // Handles messages until the application has opened Count pads, for at most a generous second.
+  void WaitForPads(int Count) {
+    const Uint32 Start = SDL_GetTicks();
+    while (App.Gamepads()->Count() != Count && SDL_GetTicks() - Start < 1000) App.ProcessMessages();
+    ASSERT_EQ(App.Gamepads()->Count(), Count);
+  }
+  TApplication App;
+  TKeyForm* Form = nullptr;
+};
+
+constexpr std::uint16_t None = 0;
+
+TEST_F(Gamepads, EachButtonIsItsKeyAndBIsNothingOutsideADialog) {
+  const struct {
+    SDL_GameControllerButton Button;
+    std::uint16_t Key;
+  } Cases[] = {
+      {SDL_CONTROLLER_BUTTON_A, 32},          {SDL_CONTROLLER_BUTTON_START, 13},
+      {SDL_CONTROLLER_BUTTON_BACK, 27},       {SDL_CONTROLLER_BUTTON_Y, 112},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 113}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 114},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 37},  {SDL_CONTROLLER_BUTTON_DPAD_UP, 38},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 39}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 40},
+      {SDL_CONTROLLER_BUTTON_B, None},        {SDL_CONTROLLER_BUTTON_X, None},
+      {SDL_CONTROLLER_BUTTON_GUIDE, None},    {SDL_CONTROLLER_BUTTON_LEFTSTICK, None},
+  };
+  TVirtualPad Pad;
+  WaitForPads(1);
+  for (const auto& C : Cases) {
+    Form->Keys.clear();
+    Pad.Press(C.Button);
+    const std::vector<std::uint16_t> Want = C.Key == None ? std::vector<std::uint16_t>{} : std::vector{C.Key};
+    EXPECT_EQ(Form->Keys, Want) << SDL_GameControllerGetStringForButton(C.Button);
+  }
+}
+
+TEST_F(Gamepads, TheLeftStickPressesOnceForEachNewDirectionPastItsDeadZone) {
+  using TMove = std::pair<SDL_GameControllerAxis, int>;
+  constexpr auto X = SDL_CONTROLLER_AXIS_LEFTX, Y = SDL_CONTROLLER_AXIS_LEFTY;
+  const struct {
+    const char* What;
+    std::vector<TMove> Moves;
+    std::vector<std::uint16_t> Keys;
+  } Cases[] = {
+      {"within the dead zone", {{X, -7000}, {Y, 7000}, {X, 15000}, {X, 0}}, {}},
+      {"full left, held, back and left again", {{X, -32768}, {X, -30000}, {X, 0}, {X, -32768}}, {37, 37}},
+      {"right, then down", {{X, 20000}, {X, 0}, {Y, 20000}}, {39, 40}},
+      {"up, on through the middle to down", {{Y, -32768}, {Y, 32767}}, {38, 40}},
+      {"a stick trembling at the edge", {{X, 17000}, {X, 15000}, {X, 17000}, {X, 9000}, {X, 16500}}, {39}},
+      {"back within the hysteresis lets go", {{X, 17000}, {X, 7000}, {X, 17000}}, {39, 39}},
+      {"a diagonal keeps the direction held", {{X, -30000}, {Y, 31000}, {X, -20000}, {X, 0}}, {37, 40}},
+      {"swung across to a new diagonal, the axis pushed further wins", {{X, -30000}, {Y, 31000}, {X, 30000}}, {37, 40}},
+      {"the right stick steers nothing", {{SDL_CONTROLLER_AXIS_RIGHTX, -32768}, {SDL_CONTROLLER_AXIS_RIGHTY, 32767}},
+       {}},
+  };
+  for (const auto& C : Cases) {
+    TVirtualPad Pad;
+    WaitForPads(1);
+    Form->Keys.clear();
+    for (const auto& [Axis, Value] : C.Moves) Pad.Stick(Axis, Value);
+    EXPECT_EQ(Form->Keys, C.Keys) << C.What;
+    Pad.Unplug();
+    WaitForPads(0);
+  }
+}
+
+TEST_F(Gamepads, PadsArePluggedInAndOutWhileTheGameRuns) {
+  auto First = std::make_unique<TVirtualPad>();
+  WaitForPads(1);
+  TVirtualPad Second;
+  WaitForPads(2);
+  First->Press(SDL_CONTROLLER_BUTTON_A);
+  First.reset();
+  WaitForPads(1);
+  Second.Press(SDL_CONTROLLER_BUTTON_START);
+  Second.Unplug();
+  WaitForPads(0);
+  EXPECT_EQ(Form->Keys, (std::vector<std::uint16_t>{32, 13}));
+}
+
+}  // namespace
