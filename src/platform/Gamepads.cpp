@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -217,19 +218,27 @@ void TGamepads::ReadTestPad() {
   while ((N = read(FTestPipe, Buffer, sizeof Buffer)) > 0) FTestLine.append(Buffer, static_cast<std::size_t>(N));
   SDL_Joystick* Stick = nullptr;
   if (auto It = FPads.find(FTestPad); It != FPads.end()) Stick = SDL_GameControllerGetJoystick(It->second.Controller);
+  // SDL reads a virtual pad's state once a pass, so a button pressed and let go in one pass would never be seen: a
+  // control is changed once a pass, and the lines that change it again wait for the next.
+  std::set<std::string> Changed;
   std::size_t End;
   while (Stick && (End = FTestLine.find('\n')) != std::string::npos) {
     std::istringstream Line(FTestLine.substr(0, End));
-    FTestLine.erase(0, End + 1);
     std::string Kind, Name;
     int Value = 0;
-    if (!(Line >> Kind >> Name >> Value)) continue;
+    if (!(Line >> Kind >> Name >> Value)) {
+      FTestLine.erase(0, End + 1);
+      continue;
+    }
+    if (!Changed.insert(Name).second) break;
+    FTestLine.erase(0, End + 1);
     int Result = -1;
     if (Kind == "button")
       Result = SDL_JoystickSetVirtualButton(Stick, SDL_GameControllerGetButtonFromString(Name.c_str()), Value ? 1 : 0);
     else if (Kind == "axis")
       Result = SDL_JoystickSetVirtualAxis(Stick, SDL_GameControllerGetAxisFromString(Name.c_str()),
                                           static_cast<Sint16>(Value));
-    if (Result != 0) std::fprintf(stderr, "pellimore: test gamepad: cannot do \"%s %s %d\"\n", Kind.c_str(), Name.c_str(), Value);
+    if (Result != 0)
+      std::fprintf(stderr, "pellimore: test gamepad: cannot do \"%s %s %d\"\n", Kind.c_str(), Name.c_str(), Value);
   }
 }
