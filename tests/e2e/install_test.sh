@@ -14,7 +14,7 @@ cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null || fail "cmake --install 
 
 for f in bin/pellimore share/applications/pellimore.desktop share/metainfo/io.github.pellimore.metainfo.xml \
   share/icons/hicolor/32x32/apps/pellimore.png share/icons/hicolor/48x48/apps/pellimore.png \
-  share/man/man6/pellimore.6 share/doc/pellimore/README.TXT; do
+  share/man/man6/pellimore.6 share/doc/pellimore/README.TXT share/doc/pellimore/LICENSE; do
   [ -s "$PREFIX/$f" ] || fail "$f is not installed"
 done
 [ -x "$PREFIX/bin/pellimore" ] || fail "the game is not executable"
@@ -24,6 +24,10 @@ for size in 32 48; do
   [ "$got" = "${size}x${size} PNG" ] || fail "the ${size}x${size} icon is $got"
 done
 
+grep -q '<project_license>MIT</project_license>' "$PREFIX/share/metainfo/io.github.pellimore.metainfo.xml" ||
+  fail "the metainfo names no licence"
+cmp -s "$PREFIX/share/doc/pellimore/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the installed LICENSE is not the repository's"
+
 desktop=$PREFIX/share/applications/pellimore.desktop
 grep -qx 'StartupWMClass=pellimore' "$desktop" || fail "no StartupWMClass=pellimore in the menu entry"
 grep -qx 'Exec=pellimore' "$desktop" || fail "the menu entry does not start pellimore"
@@ -32,13 +36,15 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the menu entry"
 fi
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$PREFIX/share/metainfo/io.github.pellimore.metainfo.xml" >/dev/null ||
+  appstreamcli validate --pedantic --no-net "$PREFIX/share/metainfo/io.github.pellimore.metainfo.xml" >/dev/null ||
     fail "appstreamcli refuses the metainfo"
 fi
 
 groff -man -ww -z "$PREFIX/share/man/man6/pellimore.6" 2>&1 | grep . && fail "the manual page has errors"
-for word in -big -fullscreen -slow -fps Space Enter Esc F1 F2 F3; do
-  grep -q -- "$word" "$PREFIX/share/man/man6/pellimore.6" || fail "the manual page does not mention $word"
+# The words as a reader sees them, without the page's escapes.
+groff -man -Tascii -P-cbou "$PREFIX/share/man/man6/pellimore.6" >"$PREFIX/man.txt" 2>/dev/null
+for word in -big -fullscreen -slow -fps --help --version Space Enter Esc F1 F2 F3 "left stick" D-pad Start Back shoulder; do
+  grep -q -- "$word" "$PREFIX/man.txt" || fail "the manual page does not mention $word"
   grep -q -- "$word" "$PREFIX/share/doc/pellimore/README.TXT" || fail "README.TXT does not mention $word"
 done
 
