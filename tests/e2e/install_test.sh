@@ -4,12 +4,17 @@
 set -u
 BUILD=${1:?build directory}
 PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-install.XXXXXX")
-trap 'rm -rf "$PREFIX"' EXIT
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-install-work.XXXXXX")
+trap 'rm -rf "$PREFIX" "$WORK"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+# Something of another program's in the same place, which the uninstall must leave alone.
+mkdir -p "$PREFIX/share/applications"
+echo "[Desktop Entry]" >"$PREFIX/share/applications/other.desktop"
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null || fail "cmake --install failed"
 
 for f in bin/pellimore share/applications/pellimore.desktop share/metainfo/io.github.pellimore.metainfo.xml \
@@ -42,14 +47,24 @@ fi
 
 groff -man -ww -z "$PREFIX/share/man/man6/pellimore.6" 2>&1 | grep . && fail "the manual page has errors"
 # The words as a reader sees them, without the page's escapes.
-groff -man -Tascii -P-cbou "$PREFIX/share/man/man6/pellimore.6" >"$PREFIX/man.txt" 2>/dev/null
+groff -man -Tascii -P-cbou "$PREFIX/share/man/man6/pellimore.6" >"$WORK/man.txt" 2>/dev/null
 for word in -big -fullscreen -slow -fps --help --version Space Enter Esc F1 F2 F3 "left stick" D-pad Start Back shoulder; do
-  grep -q -- "$word" "$PREFIX/man.txt" || fail "the manual page does not mention $word"
+  grep -q -- "$word" "$WORK/man.txt" || fail "the manual page does not mention $word"
   grep -q -- "$word" "$PREFIX/share/doc/pellimore/README.TXT" || fail "README.TXT does not mention $word"
 done
 
 # The installed game runs: without a display it ends at once with its one line.
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PREFIX/bin/pellimore" 2>"$PREFIX/err"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PREFIX/bin/pellimore" 2>"$WORK/err"
 code=$?
 [ "$code" = 1 ] || fail "the installed game exits with $code without a display"
-echo "PASS: install into $PREFIX"
+# make uninstall takes away every file the install put in place, and nothing else.
+mv "$PREFIX/err" "$WORK/man.txt" "$BUILD/" 2>/dev/null
+rm -f "$BUILD/err" "$BUILD/man.txt"
+installed=$(grep -c . "$BUILD/install_manifest.txt")
+((installed >= 8)) || fail "the install manifest lists only $installed files"
+make -C "$SRC" --no-print-directory uninstall BUILD="$BUILD" >"$WORK/uninstall.log" 2>&1 || fail "make uninstall failed: $(cat "$WORK/uninstall.log")"
+rm -f "$WORK/uninstall.log"
+left=$(cd "$PREFIX" && find . -type f | sort)
+[ "$left" = "./share/applications/other.desktop" ] || fail "after make uninstall there is still: $left"
+[ ! -e "$PREFIX/share/doc/pellimore" ] || fail "make uninstall left the game's documentation directory"
+echo "PASS: install into $PREFIX and uninstall"
