@@ -6,6 +6,7 @@ ARGS       ?=
 PREFIX     ?= /usr/local
 BENCH_BUILD ?= build/bench
 FUZZ_BUILD ?= build/fuzz
+DEB_BUILD ?= build/deb
 FUZZ_SECONDS ?= 180
 SOAK_TICKS ?= 1000000
 
@@ -43,8 +44,9 @@ deps:
 	  fi; \
 	fi
 
+# make test builds and checks the Debian package too.
 test-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)"
 
 bench-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
@@ -86,14 +88,22 @@ install: $(BUILD)/pellimore
 uninstall:
 	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
 
-# The Debian package, built with dpkg-buildpackage from a copy of the tree so that nothing lands beside or inside
-# it: $(BUILD)/deb/pellimore_0.6a-1_amd64.deb.
+# The Debian package, built by dpkg-buildpackage in a copy of the tree, so that nothing lands beside the tree or in
+# it but under $(DEB_BUILD): $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb, then lintian's verdict on it.
 deb: deb-deps
-	bash debian/build.sh $(BUILD)/deb
+	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/pellimore-0.6a
+	@tar -c --exclude=./.git --exclude=./build --exclude=./$(BUILD) --exclude=./$(DEB_BUILD) . | \
+	  tar -x -C $(DEB_BUILD)/pellimore-0.6a
+	@echo "dpkg-buildpackage -us -uc -b (log in $(DEB_BUILD)/build.log)"
+	@cd $(DEB_BUILD)/pellimore-0.6a && dpkg-buildpackage -us -uc -b -j$(JOBS) >../build.log 2>&1 || \
+	  { tail -40 ../build.log; exit 1; }
+	@lintian --fail-on error --display-info $(DEB_BUILD)/pellimore_0.6a-1_amd64.changes >$(DEB_BUILD)/lintian.txt; \
+	  status=$$?; echo "lintian:"; cat $(DEB_BUILD)/lintian.txt; exit $$status
+	@echo "$(DEB_BUILD)/pellimore_0.6a-1_amd64.deb"
 
 # The package unpacked, its game run under Xvfb, its menu entry, icons, metainfo and manual page checked.
 deb-test: deb
-	bash tests/e2e/deb_test.sh $(BUILD)/deb
+	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, then the Google Benchmarks.
 bench: bench-deps

@@ -58,8 +58,6 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PREFIX/bin/pel
 code=$?
 [ "$code" = 1 ] || fail "the installed game exits with $code without a display"
 # make uninstall takes away every file the install put in place, and nothing else.
-mv "$PREFIX/err" "$WORK/man.txt" "$BUILD/" 2>/dev/null
-rm -f "$BUILD/err" "$BUILD/man.txt"
 installed=$(grep -c . "$BUILD/install_manifest.txt")
 ((installed >= 8)) || fail "the install manifest lists only $installed files"
 make -C "$SRC" --no-print-directory uninstall BUILD="$BUILD" >"$WORK/uninstall.log" 2>&1 || fail "make uninstall failed: $(cat "$WORK/uninstall.log")"
