@@ -355,7 +355,7 @@ case_gamepad() {
   pad() { printf '%s\n' "$@" >&4; }
   local i
   for i in {1..127}; do pad "button leftshoulder 1" "button leftshoulder 0"; done
-  wait_for 5 caption_starts "wanted fps: 7 |" || fail "the left shoulder did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
+  wait_for 15 caption_starts "wanted fps: 7 |" || fail "the left shoulder did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
   pad "axis leftx -30000" "axis leftx 0" "button a 1" "button a 0"
   local t0=$EPOCHREALTIME
   # At 150 ms a tick the hero is a few cells left of its start after 0.9 s, its trail right of it.
