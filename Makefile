@@ -126,7 +126,7 @@ bench: bench-deps
 
 # The fuzzers need clang and its fuzzing runtime.
 fuzz-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(FUZZ_PACKAGES)"
 
 # Builds every libFuzzer target with clang and runs them side by side for FUZZ_SECONDS each.
 fuzz: fuzz-deps
