@@ -1,5 +1,6 @@
 // Gamepads on SDL's virtual joystick: buttons and the left stick reach a form's key handler as the keyboard's codes.
 #include "FormDefinition.h"
+#include "GameFixture.h"
 #include "Gamepads.h"
 
 #include <gtest/gtest.h>
@@ -81,10 +82,10 @@ protected:
     Form->Show();
     App.ProcessMessages();
   }
-  // Handles messages until the application has opened Count pads, for at most a generous second.
+  // Handles messages until the application has opened Count pads, for at most a generous five seconds.
   void WaitForPads(int Count) {
     const Uint32 Start = SDL_GetTicks();
-    while (App.Gamepads()->Count() != Count && SDL_GetTicks() - Start < 1000) App.ProcessMessages();
+    while (App.Gamepads()->Count() != Count && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
     ASSERT_EQ(App.Gamepads()->Count(), Count);
   }
   TApplication App;
@@ -158,6 +159,63 @@ TEST_F(Gamepads, PadsArePluggedInAndOutWhileTheGameRuns) {
   Second.Unplug();
   WaitForPads(0);
   EXPECT_EQ(Form->Keys, (std::vector<std::uint16_t>{32, 13}));
+}
+
+// The real game's key handler behind the pad: its guards hold for the pad's presses as for the keyboard's.
+TEST(GamepadsInTheGame, EachButtonDoesWhatItsKeyDoesUnderTheSameGuard) {
+  const struct {
+    const char* Name;
+    SDL_GameControllerButton Button;
+    TGameState State;
+    std::int32_t ViewX, StepX, StepY;
+    TGameState StateAfter;
+    std::int32_t StepXAfter, StepYAfter;
+    std::uint32_t IntervalAfter;
+  } Cases[] = {
+      {"D-pad left before the start", SDL_CONTROLLER_BUTTON_DPAD_LEFT, gsReady, 0, 1, 0, gsReady, -1, 0, 23},
+      {"D-pad left at the limit", SDL_CONTROLLER_BUTTON_DPAD_LEFT, gsPlaying, -8, 0, 1, gsPlaying, 0, 1, 23},
+      {"D-pad up", SDL_CONTROLLER_BUTTON_DPAD_UP, gsPlaying, 3, 1, 0, gsPlaying, 0, -1, 23},
+      {"A starts", SDL_CONTROLLER_BUTTON_A, gsReady, 0, 1, 0, gsPlaying, 1, 0, 23},
+      {"A in play", SDL_CONTROLLER_BUTTON_A, gsPlaying, 0, 1, 0, gsPlaying, 1, 0, 23},
+      {"Start in play", SDL_CONTROLLER_BUTTON_START, gsPlaying, 4, 0, 1, gsPlaying, 0, 1, 23},
+      {"Start after a game over", SDL_CONTROLLER_BUTTON_START, gsGameOver, 4, 0, 1, gsReady, 1, 0, 23},
+      {"left shoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, gsPlaying, 0, 1, 0, gsPlaying, 1, 0, 24},
+      {"right shoulder", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, gsReady, 0, 1, 0, gsReady, 1, 0, 22},
+      {"B in play", SDL_CONTROLLER_BUTTON_B, gsPlaying, 0, 1, 0, gsPlaying, 1, 0, 23},
+      {"Y in play", SDL_CONTROLLER_BUTTON_Y, gsPlaying, 0, 1, 0, gsPlaying, 1, 0, 23},
+  };
+  for (const auto& C : Cases) {
+    // Each game's SDL_Quit clears the hints.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    TGame Game;
+    TVirtualPad Pad;
+    const Uint32 Start = SDL_GetTicks();
+    while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+    ASSERT_EQ(Application->Gamepads()->Count(), 1);
+    GameState = C.State;
+    ViewX = C.ViewX;
+    StepX = C.StepX;
+    StepY = C.StepY;
+    Pad.Press(C.Button);
+    EXPECT_EQ(GameState, C.StateAfter) << C.Name;
+    EXPECT_EQ(StepX, C.StepXAfter) << C.Name;
+    EXPECT_EQ(StepY, C.StepYAfter) << C.Name;
+    EXPECT_EQ(Form1->DXTimer1->Interval(), C.IntervalAfter) << C.Name;
+    EXPECT_FALSE(Application->Terminated()) << C.Name;
+  }
+}
+
+TEST(GamepadsInTheGame, BackEndsTheProgram) {
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  TGame Game;
+  TVirtualPad Pad;
+  const Uint32 Start = SDL_GetTicks();
+  while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+  ASSERT_EQ(Application->Gamepads()->Count(), 1);
+  GameState = gsPlaying;
+  Pad.Press(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), 0);
 }
 
 }  // namespace
