@@ -368,7 +368,7 @@ case_gamepad() {
   pad "button back 1" "button back 0"
   expect_exit_within "$GAME_PID" 2
   note "ended $EXIT_MS ms after Back with code $EXIT_CODE"
-  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after Back"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after Back: $(cat "$E2E_TMP/game.err")"
 }
 
 # --help and --version answer on standard output and end with 0 before any window opens: without a display they
