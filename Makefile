@@ -65,7 +65,7 @@ $(BUILD)/pellimore: deps $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j$(JOBS) --target pellimore
 
 run: $(BUILD)/pellimore
-	./$(BUILD)/pellimore $(ARGS)
+	$(BUILD)/pellimore $(ARGS)
 
 test: test-build
 	cmake --build $(BUILD) -j$(JOBS)
@@ -155,7 +155,7 @@ fuzz: fuzz-deps
 soak: test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j$(JOBS) --target soak
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ./$(ASAN_BUILD)/soak $(SOAK_TICKS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(ASAN_BUILD)/soak $(SOAK_TICKS)
 
 # PNGs of the real window under Xvfb for the README: the ready screen, play, a game over and -big.
 screenshots: test-deps $(BUILD)/pellimore
@@ -164,12 +164,12 @@ screenshots: test-deps $(BUILD)/pellimore
 # Makes the committed pictures, icon and waves anew, and PNGs of them to look at.
 assets: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS) --target make_assets
-	./$(BUILD)/tools/make_assets src/assets
+	$(BUILD)/tools/make_assets src/assets
 
 assets-preview: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS) --target make_assets
 	mkdir -p $(BUILD)/assets-preview
-	./$(BUILD)/tools/make_assets --preview $(BUILD)/assets-preview
+	$(BUILD)/tools/make_assets --preview $(BUILD)/assets-preview
 	@echo "Previews in $(BUILD)/assets-preview/"
 
 clean:
