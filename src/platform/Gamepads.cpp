@@ -74,7 +74,8 @@ TGamepads::TGamepads() {
     return;
   }
   FStarted = true;
-  // SDL holds back a pad's input while another program has the focus, as it should. Pads present already are announced by SDL as plugged in, like the ones plugged in later.
+  // SDL holds back a pad's input while another program has the focus, as it should. Pads present already are
+  // announced by SDL as plugged in, like the ones plugged in later.
   if (const char* Path = SDL_getenv("PELLIMORE_TEST_GAMEPAD"); Path && *Path) OpenTestPad(Path);
 }
 
@@ -98,7 +99,8 @@ bool TGamepads::HandleEvent(const SDL_Event& Event) {
       if (FPads.count(Event.cbutton.which)) Button(Event.cbutton.button);
       return true;
     case SDL_CONTROLLERAXISMOTION:
-      if (auto It = FPads.find(Event.caxis.which); It != FPads.end()) Axis(It->second, Event.caxis.axis, Event.caxis.value);
+      if (auto It = FPads.find(Event.caxis.which); It != FPads.end())
+        Axis(It->second, Event.caxis.axis, Event.caxis.value);
       return true;
     case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERDEVICEREMAPPED:
