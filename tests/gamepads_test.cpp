@@ -161,6 +161,28 @@ TEST_F(Gamepads, PadsArePluggedInAndOutWhileTheGameRuns) {
   EXPECT_EQ(Form->Keys, (std::vector<std::uint16_t>{32, 13}));
 }
 
+TEST(GamepadsAtTheStart, APadPluggedInBeforeTheGameStartsIsOpenedAndPlays) {
+  // Attaching needs SDL's joystick layer up before the application starts the rest of SDL.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  TVirtualPad Pad;
+  {
+    TApplication App;
+    App.Initialize();
+    TKeyForm* Form = nullptr;
+    App.CreateForm(Form);
+    Form->Def.OnKeyDown = "Key";
+    ReadForm(*Form, Form->Def);
+    Form->Show();
+    const Uint32 Start = SDL_GetTicks();
+    while (App.Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
+    ASSERT_EQ(App.Gamepads()->Count(), 1);
+    Pad.Press(SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(Form->Keys, std::vector<std::uint16_t>{112});
+    Pad.Unplug();
+  }
+}
+
 // The real game's key handler behind the pad: its guards hold for the pad's presses as for the keyboard's.
 TEST(GamepadsInTheGame, EachButtonDoesWhatItsKeyDoesUnderTheSameGuard) {
   const struct {
