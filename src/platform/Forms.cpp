@@ -63,6 +63,9 @@ std::uint16_t VirtualKey(SDL_Keycode Sym, Uint16 Mod) {
   return 0;
 }
 
+// How long a signal may wait for the loop to see it when nothing else wakes the loop, in milliseconds.
+constexpr int SignalLatency = 25;
+
 TShiftState ShiftOf(Uint16 Mod) {
   TShiftState Shift;
   if (Mod & KMOD_SHIFT) Shift.insert(ssShift);
@@ -187,7 +190,9 @@ void TApplication::HandleMessage() {
   const std::uint32_t Due = IdleDue();
   if (Due == 0) return;
   if (Due == UINT32_MAX) {
-    if (SDL_WaitEvent(&Event)) Dispatch(Event);
+    // Nothing due (the timer stopped, as under the slow-machine warning): SDL turns SIGTERM and SIGINT into its quit
+    // event only when it next looks at its queue, which a signal does not always wake, so look every so often.
+    if (SDL_WaitEventTimeout(&Event, SignalLatency)) Dispatch(Event);
   } else if (Due > 1) {
     if (SDL_WaitEventTimeout(&Event, static_cast<int>(Due - 1))) Dispatch(Event);
   } else {
