@@ -353,6 +353,64 @@ case_end_under_warning() {
   done
 }
 
+# With the instructions open, another program taking the focus stops the ticks; the focus back on our dialog starts
+# them again.
+case_focus_under_help() {
+  start_x 1024x768
+  start_game -fps
+  press F1
+  wait_for 5 dialog_window || fail "F1 opened no dialog"
+  wait_for 3 dialog_focused || fail "the dialog does not have the focus"
+  local writes other
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second with our dialog focused"
+  ((writes >= 20)) || fail "only $writes ticks in a second with the dialog focused"
+  xmessage -geometry +0+0 -name other "another program" &
+  E2E_PIDS+=($!)
+  wait_for 5 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
+    fail "no other window"
+  xdotool windowactivate --sync "$other"
+  wait_for 3 eval '[ "$(xdotool getwindowfocus)" = "$other" ]' || fail "the other window did not take the focus"
+  sleep 0.3
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second away"
+  ((writes == 0)) || fail "$writes ticks while another program had the focus over our dialog"
+  xdotool windowactivate --sync "$((DIALOG_WIN))"
+  wait_for 3 dialog_focused || fail "the dialog did not get the focus back"
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second back on the dialog"
+  ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back to the dialog"
+  press space
+  wait_for 3 no_dialog || fail "Space did not close the dialog"
+}
+
+# The keypad's arrows with Num Lock off steer like the arrow keys: Left before the start sends the hero left.
+case_keypad() {
+  start_x 1024x768
+  local attempt
+  for attempt in 1 2 3 4 5 6; do
+    start_game -fps
+    client_geometry
+    OX=$VIEW_X OY=$VIEW_Y
+    sleep 0.2
+    shot_view "$E2E_TMP/ready.png"
+    row_is_clear "$E2E_TMP/ready.png" && break
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+    ((attempt < 6)) || fail "no board with a clear row in $attempt tries"
+  done
+  # 150 ms a tick: a few cells of travel when the picture is taken.
+  press $(printf 'F2 %.0s' {1..127})
+  wait_for 2 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
+  press KP_Left space
+  local t0=$EPOCHREALTIME
+  sleep_until "$t0" 750
+  local s=$E2E_TMP/keypad.png
+  shot_view "$s"
+  (($(share_of_background "$s" 182 162 197 177 90 90 90) == 100)) || fail "no trail right of the hero: it did not go left"
+  (($(share_of_background "$s" 142 162 157 177 0 0 0) == 100)) || fail "the cell left of the hero is not plain"
+}
+
 # Without any font on the machine the status line and the dialogs still have their letters.
 case_no_fonts() {
   start_x 1024x768
