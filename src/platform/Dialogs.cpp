@@ -15,6 +15,11 @@ namespace {
 
 std::vector<TMessageForm*> OpenForms;
 
+// Dialog windows are hidden when a dialog closes and used again by the next one, and destroyed only at the end of
+// the run. On X11, SDL 2.26 sends each wake-up of its event wait to its newest window over a second connection; a
+// wake-up that reaches the server just after that window was destroyed is an X error, which ends the program.
+std::vector<SDL_Window*> SpareWindows;
+
 // Sizes in pixels at 96 dots per inch, after the form library's message dialog.
 constexpr int Margin = 12, IconSize = 32, IconGap = 12, ButtonWidth = 75, ButtonHeight = 25, ButtonGap = 16;
 constexpr int FontSize = 9;
@@ -161,8 +166,16 @@ TMessageForm::TMessageForm(std::string Caption, std::string Msg, TMsgDlgType Dlg
 
 TMessageForm::~TMessageForm() {
   if (FPicture) SDL_FreeSurface(FPicture);
-  if (FWindow) SDL_DestroyWindow(FWindow);
+  if (FWindow) {
+    SDL_HideWindow(FWindow);
+    SpareWindows.push_back(FWindow);
+  }
   OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
+}
+
+void ReleaseDialogWindows() {
+  for (SDL_Window* Window : SpareWindows) SDL_DestroyWindow(Window);
+  SpareWindows.clear();
 }
 
 TMessageForm* ActiveMessageForm() { return OpenForms.empty() ? nullptr : OpenForms.back(); }
@@ -194,9 +207,17 @@ void TMessageForm::Layout() {
 
   FPicture = SDL_CreateRGBSurfaceWithFormat(0, FWidth, FHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
-  FWindow = SDL_CreateWindow(FCaption.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(Display),
-                             SDL_WINDOWPOS_CENTERED_DISPLAY(Display), FWidth, FHeight, SDL_WINDOW_HIDDEN);
-  if (!FWindow) throw Exception(std::string("Cannot create the dialog's window: ") + SDL_GetError());
+  if (!SpareWindows.empty()) {
+    FWindow = SpareWindows.back();
+    SpareWindows.pop_back();
+    SDL_SetWindowTitle(FWindow, FCaption.c_str());
+    SDL_SetWindowSize(FWindow, FWidth, FHeight);
+    SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(Display), SDL_WINDOWPOS_CENTERED_DISPLAY(Display));
+  } else {
+    FWindow = SDL_CreateWindow(FCaption.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(Display),
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(Display), FWidth, FHeight, SDL_WINDOW_HIDDEN);
+    if (!FWindow) throw Exception(std::string("Cannot create the dialog's window: ") + SDL_GetError());
+  }
   // Above the main form and tied to it: a transient window on X11; elsewhere SDL does what the system allows.
   if (Owner && SDL_SetWindowModalFor(FWindow, Owner) != 0)
     std::fprintf(stderr, "Cannot keep the dialog above the main form: %s\n", SDL_GetError());
@@ -331,7 +352,8 @@ int TMessageForm::ShowModal() {
     if (Application->Terminated()) return mrCancel;
     Application->HandleMessage();
   }
-  SDL_DestroyWindow(FWindow);
+  SDL_HideWindow(FWindow);
+  SpareWindows.push_back(FWindow);
   FWindow = nullptr;
   // The keyboard goes back to the form the dialog stood over, unless another program has taken it meanwhile.
   if (Active && Application->Active() && Application->MainForm() && Application->MainForm()->Handle())

@@ -71,5 +71,8 @@ TMessageForm* ActiveMessageForm();
 // text goes to standard error instead, and the answer is OK.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 
+// Destroys the windows that closed dialogs left for the next ones; the application does it at the end of the run.
+void ReleaseDialogWindows();
+
 // The application's error box, of the error kind: no idle processing, and so no tick, while it is open.
 void ShowErrorBox(const std::string& Caption, const std::string& Msg);

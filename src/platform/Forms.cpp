@@ -95,6 +95,7 @@ TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 TApplication::~TApplication() {
   // Forms and their components go first, while SDL is still up for them to release what they hold.
   while (!Components().empty()) delete Components().back();
+  ReleaseDialogWindows();
   if (FInitialized) SDL_Quit();
   if (Application == this) Application = nullptr;
 }

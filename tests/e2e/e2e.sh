@@ -189,9 +189,13 @@ case_fps() {
   ((rate >= 42 && rate <= 44)) || fail "real fps is $rate, expected 42 to 44"
 }
 
-# A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo.
+# A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
+# keeps a closed dialog's window, unmapped, for the next one: only a viewable one is open.
 dialog_window() {
-  DIALOG_WIN=$(xwininfo -name "${1:-Information}" 2>/dev/null | awk '/Window id:/ {print $4}') && [ -n "$DIALOG_WIN" ]
+  local info
+  info=$(xwininfo -name "${1:-Information}" 2>/dev/null) || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" || return 1
+  DIALOG_WIN=$(awk '/Window id:/ {print $4}' <<<"$info") && [ -n "$DIALOG_WIN" ]
 }
 no_dialog() { ! dialog_window "$@"; }
 dialog_focused() { [ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]; }
@@ -217,8 +221,9 @@ expect_dialog_picture() {
   screen_size
   local dx=$((2 * DLG_X + DLG_W - SCREEN_W)) dy=$((2 * DLG_Y + DLG_H - SCREEN_H))
   ((${dx#-} <= 40 && ${dy#-} <= 60)) || fail "the dialog ${DLG_W}x${DLG_H}+${DLG_X}+${DLG_Y} is not centred"
-  shot "$s" "${DLG_W}x${DLG_H}+${DLG_X}+${DLG_Y}"
-  OX=$DLG_X OY=$DLG_Y expect_pixel "$s" "$2" "$3" "$1" 40
+  # The window may be on the screen a moment before its first picture is.
+  wait_for 5 eval 'shot "$s" "${DLG_W}x${DLG_H}+${DLG_X}+${DLG_Y}"; (OX=$DLG_X OY=$DLG_Y expect_pixel "$s" "$2" "$3" "$1" 40)' ||
+    OX=$DLG_X OY=$DLG_Y expect_pixel "$s" "$2" "$3" "$1" 40
   local ink
   ink=$(awk -v ox="$DLG_X" -v oy="$DLG_Y" '$1 >= ox + 56 && $2 < oy + 60 && $3 < 80 && $4 < 80 && $5 < 80 { n++ }
     END { print n + 0 }' "$s.txt")
@@ -259,7 +264,7 @@ case_help() {
     fi
     if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
     wait_for 3 no_dialog || fail "$answer did not close the dialog"
-    kill -0 "$GAME_PID" || fail "the game ended with the dialog"
+    kill -0 "$GAME_PID" || fail "the game ended with the dialog: $(grep -v ALSA "$E2E_TMP/game.err")"
     note "$answer closed the dialog"
   done
   # The keys are the game's again: F2 shows in the caption as a slower wanted rate; the F2 pressed while the dialog
@@ -329,7 +334,7 @@ end_under_dialog() {
   esac
   expect_exit_within "$GAME_PID" 1
   note "ended $EXIT_MS ms after $how with '$caption' open, exit code $EXIT_CODE"
-  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after $how with '$caption' open"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after $how with '$caption' open: $(grep -v ALSA "$E2E_TMP/game.err")"
   no_dialog "$caption" || fail "the dialog '$caption' stayed"
 }
 
