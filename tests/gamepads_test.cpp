@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -238,6 +239,84 @@ TEST(GamepadsInTheGame, BackEndsTheProgram) {
   Pad.Press(SDL_CONTROLLER_BUTTON_BACK);
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(Application->ExitCode(), 0);
+}
+
+// The pad's part while a dialog is open, played from the dialog's own loop: each step sets the pad for one pass.
+class TPadScript : public TIdleClient {
+public:
+  using TStep = std::function<void(SDL_Joystick*)>;
+  TPadScript(SDL_Joystick* Stick, std::vector<TStep> Steps) : FStick(Stick), FSteps(std::move(Steps)) {
+    Application->AddIdleClient(this);
+  }
+  ~TPadScript() override {
+    if (Application) Application->RemoveIdleClient(this);
+  }
+  void DoIdle() override {
+    if (!ActiveMessageForm()) return;
+    if (!FStart) FStart = SDL_GetTicks();
+    if (Next < FSteps.size()) FSteps[Next++](FStick);
+    // A dialog that the pad does not answer would hold the test for ever: in the end the application quits.
+    if (SDL_GetTicks() - FStart > 20000 && !FGaveUp) {
+      FGaveUp = true;
+      ADD_FAILURE() << "the dialog is still open after the pad's steps";
+      SDL_Event E{};
+      E.type = SDL_QUIT;
+      SDL_PushEvent(&E);
+    }
+  }
+  std::uint32_t IdleDue() const override { return 0; }
+  std::size_t Next = 0;
+
+private:
+  SDL_Joystick* FStick;
+  std::vector<TStep> FSteps;
+  Uint32 FStart = 0;
+  bool FGaveUp = false;
+};
+
+TEST(GamepadsInTheGame, YShowsTheInstructionsAndAStartOrBPressTheirOK) {
+  const SDL_GameControllerButton Answers[] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START,
+                                              SDL_CONTROLLER_BUTTON_B};
+  for (const SDL_GameControllerButton Answer : Answers) {
+    SCOPED_TRACE(SDL_GameControllerGetStringForButton(Answer));
+    // The offscreen driver's windows have pictures, which the dialogs need; SDL_Quit clears the hint each time.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    {
+      TGame Game;
+      SDL_VirtualJoystickDesc Desc{};
+      Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+      Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+      Desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+      Desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+      SDL_Joystick* Stick = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&Desc));
+      ASSERT_NE(Stick, nullptr) << SDL_GetError();
+      const Uint32 Start = SDL_GetTicks();
+      while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+      ASSERT_EQ(Application->Gamepads()->Count(), 1);
+      bool OpenAfterOthers = false;
+      auto Set = [](SDL_GameControllerButton B, Uint8 Down) {
+        return [=](SDL_Joystick* S) { ASSERT_EQ(SDL_JoystickSetVirtualButton(S, B, Down), 0) << SDL_GetError(); };
+      };
+      // Y is let go first; X and the D-pad are no answer, and the D-pad's Left reaches neither the dialog nor the game.
+      TPadScript Script(Stick, {Set(SDL_CONTROLLER_BUTTON_Y, 0), Set(SDL_CONTROLLER_BUTTON_X, 1),
+                                Set(SDL_CONTROLLER_BUTTON_X, 0), Set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1),
+                                Set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0), [](SDL_Joystick*) {},
+                                [&](SDL_Joystick*) { OpenAfterOthers = ActiveMessageForm() != nullptr; },
+                                Set(Answer, 1), Set(Answer, 0)});
+      ASSERT_EQ(SDL_JoystickSetVirtualButton(Stick, SDL_CONTROLLER_BUTTON_Y, 1), 0) << SDL_GetError();
+      // The press opens the instructions, and the dialog's loop runs in here until it is answered.
+      for (int I = 0; I < 3; ++I) Application->ProcessMessages();
+      EXPECT_EQ(Script.Next, 9u) << "the instructions did not open, or closed before they were answered";
+      EXPECT_TRUE(OpenAfterOthers);
+      EXPECT_EQ(ActiveMessageForm(), nullptr);
+      EXPECT_EQ(GameState, gsReady) << "the answer reached the game as well";
+      EXPECT_EQ(StepX, 1) << "the D-pad reached the game under the dialog";
+      EXPECT_FALSE(Application->Terminated());
+      SDL_JoystickClose(Stick);
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Gamepads on SDL's game-controller layer: plugging, unplugging, and buttons and sticks turned into key presses.
 #include "Gamepads.h"
 
+#include "Dialogs.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -51,7 +53,8 @@ int AxisState(int Previous, std::int16_t Value) {
 void SendKeyPress(std::uint16_t Key) {
   const SDL_Keycode Sym = KeycodeOf(Key);
   if (Sym == SDLK_UNKNOWN) return;
-  SDL_Window* Target = SDL_GetKeyboardFocus();
+  // An open dialog takes the keys alone; it has the focus as a rule, but a pad works whatever has the focus.
+  SDL_Window* Target = ActiveMessageForm() ? ActiveMessageForm()->Handle() : SDL_GetKeyboardFocus();
   if (!Target && Application && Application->MainForm()) Target = Application->MainForm()->Handle();
   if (!Target) return;
   SDL_Event Event{};

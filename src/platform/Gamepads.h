@@ -55,6 +55,6 @@ private:
   std::string FTestLine;
 };
 
-// Sends a key press (key-down, then key-up) with a virtual-key code to the window that has the keyboard focus, else
-// to the main form.
+// Sends a key press (key-down, then key-up) with a virtual-key code to the open dialog, else to the window that has
+// the keyboard focus, else to the main form.
 void SendKeyPress(std::uint16_t Key);

@@ -29,7 +29,7 @@ for size in 32 48; do
   [ "$got" = "${size}x${size} PNG" ] || fail "the ${size}x${size} icon is $got"
 done
 
-grep -q '<project_license>MIT</project_license>' "$PREFIX/share/metainfo/io.github.pellimore.metainfo.xml" ||
+grep -q '<project_license>MIT AND Bitstream-Vera</project_license>' "$PREFIX/share/metainfo/io.github.pellimore.metainfo.xml" ||
   fail "the metainfo names no licence"
 cmp -s "$PREFIX/share/doc/pellimore/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the installed LICENSE is not the repository's"
 
