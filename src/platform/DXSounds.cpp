@@ -47,8 +47,8 @@ void SilenceAlsa() {
   if (Set) Set(QuietAlsa);
 }
 
-// Play to the first sample at a PipeWire null sink (bench/sound_servers.sh, 60 s of plays each): SDL's pipewire
-// driver p50 14 ms, p99 20 ms; SDL's pulseaudio driver through pipewire-pulse p50 25 ms, p99 31 ms.
+// Play to the first sample at a PipeWire null sink (bench/sound_servers.sh, 60 s of plays each, 512 frames): SDL's
+// pipewire driver p50 14.5 ms, p99 22.8 ms; SDL's pulseaudio driver through pipewire-pulse p50 24.6 ms, p99 33.6 ms.
 constexpr bool PreferPipeWire = true;
 
 // Whether a PipeWire server answers on this session's socket.
