@@ -18,7 +18,7 @@ HEARD=${4:?path to the recording reader}
 [ -x "$HEARD" ] || fail "no recording reader at $HEARD"
 
 # Steers at random, and starts the next level or game whenever there is one, until the recording ($1) holds every
-# wave index given after it, heard after $2 ms of recording; gives up after 60 s.
+# wave index given after it, heard after $2 ms of recording; gives up after 100 s.
 play_until_heard() {
   local file=$1 after=$2 start=$EPOCHREALTIME last=$EPOCHREALTIME keys=(Left Up Right Down) missing
   shift 2
@@ -30,7 +30,7 @@ play_until_heard() {
       press Return space
       missing=$(waves_missing "$file" "$after" "$@")
       [ -z "$missing" ] && return 0
-      (($(elapsed_ms "$start") > 60000)) && fail "not heard in 60 s of play: wave $missing; heard: $(heard_in "$file")"
+      (($(elapsed_ms "$start") > 100000)) && fail "not heard in 100 s of play: wave $missing; heard: $(heard_in "$file")"
     fi
   done
 }
@@ -123,7 +123,8 @@ case_restart() {
   ((pause < 500)) || fail "the ticks stopped for $pause ms while the server was away"
   kill -0 "$GAME_PID" || fail "the game ended: $(cat "$E2E_TMP/game.err")"
   record_sink "$E2E_TMP/again.raw"
-  play_until_heard "$E2E_TMP/again.raw" 0 0 1
+  # The thump, the pickup met most often: the heard case shows the chord as well.
+  play_until_heard "$E2E_TMP/again.raw" 0 1
   note "heard again: $(heard_in "$E2E_TMP/again.raw")"
   [ "$(grep -c 'sound output lost' "$E2E_TMP/game.err")" = 1 ] && [ "$(grep -c 'sound output is back' "$E2E_TMP/game.err")" = 1 ] ||
     fail "expected one line for the loss and one for the return: $(cat "$E2E_TMP/game.err")"

@@ -8,8 +8,9 @@ SERVER_PIDS=()
 # A runtime dir and home of the script's own, so that no server of the machine's session is seen or disturbed.
 sound_session() {
   export XDG_RUNTIME_DIR=$E2E_TMP/run HOME=$E2E_TMP/home
-  mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  # The pulse directory made here: pipewire-pulse fails when a client (pactl, waiting for it) makes it first.
+  mkdir -p "$XDG_RUNTIME_DIR/pulse" "$HOME"
+  chmod 700 "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/pulse"
   unset PULSE_SERVER PULSE_SINK PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR SDL_AUDIODRIVER
   # A session bus of our own: WirePlumber needs one, and without one libdbus would launch a bus for the X display
   # that outlives the script.
