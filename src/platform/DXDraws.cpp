@@ -50,11 +50,11 @@ private:
 
 inline int Sub(int Channel, int By) { return Channel > By ? Channel - By : 0; }
 
-// Gives back what SDL_ttf and fontconfig keep for the whole run, once every font is closed.
+// Gives back what SDL_ttf keeps for the whole run, once every font is closed. Never FcFini(): other libraries
+// (libdecor, which draws Wayland title bars) hold fontconfig objects of their own until the very end.
 struct TFontLibraries {
   ~TFontLibraries() {
     if (TTF_WasInit()) TTF_Quit();
-    FcFini();
   }
 } FontLibraries;
 
