@@ -10,7 +10,8 @@ FUZZ_SECONDS ?= 180
 SOAK_TICKS ?= 1000000
 
 PACKAGES := libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils \
-            imagemagick fonts-dejavu-core openbox cmake g++ pkg-config desktop-file-utils appstream groff-base
+            imagemagick fonts-dejavu-core openbox cmake g++ pkg-config desktop-file-utils appstream groff-base \
+            weston mutter dbus-daemon
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all run test unit e2e bench fuzz fuzz-deps soak deps install assets assets-preview screenshots clean

@@ -14,6 +14,9 @@
 #include <thread>
 
 #include <time.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 
 TApplication* Application = nullptr;
@@ -590,37 +593,72 @@ static bool Copy565(SDL_Surface* Picture, SDL_Surface* Target, const SDL_Rect& A
   return true;
 }
 
-// The screen picture enlarged by a whole factor: each pixel repeated along its row, the row then copied.
-static bool ScaleWhole(SDL_Surface* Source, SDL_Surface* Target, const SDL_Rect& Scaled, int Factor) {
+// Stores a row to the screen past the caches: the enlarged picture is read only by the window system, and on a
+// large screen it is many times the size of the caches, so ordinary stores would first read every line they fill.
+static void StreamRow(Uint32* To, const Uint32* From, int Count) {
+  int X = 0;
+#if defined(__SSE2__)
+  for (; X < Count && (reinterpret_cast<std::uintptr_t>(To + X) & 15) != 0; ++X) To[X] = From[X];
+  for (; X + 4 <= Count; X += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(To + X), _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + X)));
+#endif
+  for (; X < Count; ++X) To[X] = From[X];
+}
+
+// The part Part of the screen picture enlarged by a whole factor to (ToX, ToY) of the target: each row widened once
+// into a buffer that stays in the cache, then streamed to its Factor rows of the screen.
+static bool ScaleWhole(SDL_Surface* Source, const SDL_Rect& Part, SDL_Surface* Target, int ToX, int ToY, int Factor) {
   if (Source->format->format != Target->format->format || Source->format->BytesPerPixel != 4) return false;
-  if (Scaled.x < 0 || Scaled.y < 0 || Scaled.x + Scaled.w > Target->w || Scaled.y + Scaled.h > Target->h) return false;
-  for (int Y = 0; Y < Source->h; ++Y) {
-    const auto* From = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(Source->pixels) + Y * Source->pitch);
-    auto* First = static_cast<Uint8*>(Target->pixels) + (Scaled.y + Y * Factor) * Target->pitch;
-    auto* To = reinterpret_cast<Uint32*>(First) + Scaled.x;
+  const int Width = Part.w * Factor;
+  if (ToX < 0 || ToY < 0 || ToX + Width > Target->w || ToY + Part.h * Factor > Target->h) return false;
+  static std::vector<Uint32> Row;
+  Row.resize(static_cast<size_t>(Width));
+  for (int Y = 0; Y < Part.h; ++Y) {
+    const auto* From =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(Source->pixels) + (Part.y + Y) * Source->pitch) +
+        Part.x;
+    Uint32* Wide = Row.data();
     if (Factor == 2) {
       // The common case on today's screens, written so that the compiler can widen it.
-      for (int X = 0; X < Source->w; ++X) To[2 * X] = To[2 * X + 1] = From[X];
+      for (int X = 0; X < Part.w; ++X) Wide[2 * X] = Wide[2 * X + 1] = From[X];
     } else {
-      for (int X = 0; X < Source->w; ++X)
-        for (int K = 0; K < Factor; ++K) *To++ = From[X];
+      for (int X = 0; X < Part.w; ++X)
+        for (int K = 0; K < Factor; ++K) *Wide++ = From[X];
     }
-    for (int K = 1; K < Factor; ++K)
-      std::memcpy(First + K * Target->pitch + Scaled.x * 4, First + Scaled.x * 4, static_cast<size_t>(Scaled.w) * 4);
+    auto* First = static_cast<Uint8*>(Target->pixels) + (ToY + Y * Factor) * Target->pitch;
+    for (int K = 0; K < Factor; ++K)
+      StreamRow(reinterpret_cast<Uint32*>(First + K * Target->pitch) + ToX, Row.data(), Width);
   }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
   return true;
 }
 
-SDL_Surface* TForm::Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height) {
+SDL_Surface* TForm::Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, SDL_Rect& Changed) {
+  const SDL_Rect All{0, 0, Width, Height};
+  SDL_Rect At{X, Y, Picture->w, Picture->h};
+  bool Whole = false;
   if (!FComposed || FComposed->w != Width || FComposed->h != Height) {
     if (FComposed) SDL_FreeSurface(FComposed);
     FComposed = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
     if (!FComposed) return nullptr;
+    Whole = true;
   }
-  const Uint32 Back = SDL_MapRGB(FComposed->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-  SDL_Rect At{X, Y, Picture->w, Picture->h};
-  FillAround(FComposed, At, Back);
+  const bool Moved = Whole || X != FComposedX || Y != FComposedY || Color != FComposedColor;
+  if (Moved) {
+    // What the picture left uncovered before and now: the form's colour, only where the picture moves.
+    const Uint32 Back = SDL_MapRGB(FComposed->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+    FillAround(FComposed, At, Back);
+  }
   if (!Copy565(Picture, FComposed, At) && SDL_BlitSurface(Picture, nullptr, FComposed, &At) != 0) return nullptr;
+  SDL_Rect Before{FComposedX, FComposedY, Picture->w, Picture->h}, Both = At;
+  if (Whole || Color != FComposedColor) Both = All;
+  else if (Moved) SDL_UnionRect(&At, &Before, &Both);
+  if (!SDL_IntersectRect(&Both, &All, &Changed)) Changed = {0, 0, 0, 0};
+  FComposedX = X;
+  FComposedY = Y;
+  FComposedColor = Color;
   return FComposed;
 }
 
@@ -643,7 +681,8 @@ void TForm::PresentByRenderer(SDL_Surface* Picture, int X, int Y) {
   int Width = FLogicalWidth, Height = FLogicalHeight;
   if (!FFullScreen) SDL_GetWindowSize(FWindow, &Width, &Height);
   if (Width <= 0 || Height <= 0) return;
-  SDL_Surface* Frame = Compose(Picture, X, Y, Width, Height);
+  SDL_Rect Changed;
+  SDL_Surface* Frame = Compose(Picture, X, Y, Width, Height, Changed);
   if (!Frame) return ReportOnce(Told, "cannot compose the frame");
   int TextureWidth = 0, TextureHeight = 0;
   if (FTexture && SDL_QueryTexture(FTexture, nullptr, nullptr, &TextureWidth, &TextureHeight) != 0)
@@ -655,13 +694,16 @@ void TForm::PresentByRenderer(SDL_Surface* Picture, int X, int Y) {
     // Whole factors, each pixel a sharp square.
     if (SDL_SetTextureScaleMode(FTexture, SDL_ScaleModeNearest) != 0)
       return ReportOnce(Told, "cannot set the texture's scaling");
+    Changed = {0, 0, Width, Height};
   }
   int OutWidth = 0, OutHeight = 0;
   if (SDL_GetRendererOutputSize(FRenderer, &OutWidth, &OutHeight) != 0)
     return ReportOnce(Told, "cannot read the renderer's size");
   int Factor = 1;
   const SDL_Rect Scaled = Enlarged(Width, Height, OutWidth, OutHeight, Factor);
-  if (SDL_UpdateTexture(FTexture, nullptr, Frame->pixels, Frame->pitch) != 0 ||
+  // The upload is the CPU's whole share: only what changed, at most the logical picture, whatever the screen.
+  const void* Pixels = static_cast<const Uint8*>(Frame->pixels) + Changed.y * Frame->pitch + Changed.x * 4;
+  if ((Changed.w > 0 && Changed.h > 0 && SDL_UpdateTexture(FTexture, &Changed, Pixels, Frame->pitch) != 0) ||
       SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(FRenderer) != 0 ||
       SDL_RenderCopy(FRenderer, FTexture, nullptr, &Scaled) != 0)
     return ReportOnce(Told, "cannot draw the frame");
@@ -687,23 +729,31 @@ void TForm::PresentIntoSurface(SDL_Surface* Picture, int X, int Y) {
     if (SDL_UpdateWindowSurface(FWindow) != 0) ReportOnce(Told, "cannot update the window");
     return;
   }
-  SDL_Surface* Frame = Compose(Picture, X, Y, FLogicalWidth, FLogicalHeight);
+  SDL_Rect Changed;
+  SDL_Surface* Frame = Compose(Picture, X, Y, FLogicalWidth, FLogicalHeight, Changed);
   if (!Frame) return ReportOnce(Told, "cannot compose the frame");
   int Factor = 1;
-  SDL_Rect Scaled = Enlarged(FLogicalWidth, FLogicalHeight, Target->w, Target->h, Factor);
-  // The bars stay as they are once drawn: each frame enlarges into the picture's rectangle alone and shows only it.
+  const SDL_Rect Scaled = Enlarged(FLogicalWidth, FLogicalHeight, Target->w, Target->h, Factor);
+  // The bars, and the form's colour around a picture that stays in place, are drawn once: each frame enlarges only
+  // what changed, and only that part of the window is shown anew.
   const bool Whole = FRepaintAll;
-  if (Whole) FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
-  if (Factor == 1 || !ScaleWhole(Frame, Target, Scaled, Factor)) {
-    if ((Factor == 1 ? SDL_BlitSurface(Frame, nullptr, Target, &Scaled)
-                     : SDL_BlitScaled(Frame, nullptr, Target, &Scaled)) != 0)
+  if (Whole) {
+    FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
+    Changed = {0, 0, FLogicalWidth, FLogicalHeight};
+  }
+  SDL_Rect To{Scaled.x + Changed.x * Factor, Scaled.y + Changed.y * Factor, Changed.w * Factor, Changed.h * Factor};
+  if (Changed.w > 0 && Changed.h > 0 && !ScaleWhole(Frame, Changed, Target, To.x, To.y, Factor)) {
+    if ((Factor == 1 ? SDL_BlitSurface(Frame, &Changed, Target, &To) : SDL_BlitScaled(Frame, &Changed, Target, &To)) != 0)
       return ReportOnce(Told, "cannot copy the frame to the screen");
   }
   FRepaintAll = false;
   SDL_Rect Shown;
   const SDL_Rect All{0, 0, Target->w, Target->h};
-  const int Result = Whole || !SDL_IntersectRect(&Scaled, &All, &Shown) ? SDL_UpdateWindowSurface(FWindow)
-                                                                        : SDL_UpdateWindowSurfaceRects(FWindow, &Shown, 1);
+  int Result = 0;
+  if (Whole)
+    Result = SDL_UpdateWindowSurface(FWindow);
+  else if (SDL_IntersectRect(&To, &All, &Shown))
+    Result = SDL_UpdateWindowSurfaceRects(FWindow, &Shown, 1);
   if (Result != 0) ReportOnce(Told, "cannot update the screen");
 }
 

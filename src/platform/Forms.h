@@ -16,6 +16,7 @@ struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 struct TFormDefinition;
 
@@ -247,7 +248,8 @@ private:
   void ApplyIcon();
   void ChoosePresentation();
   // The frame as the screen shows it before any enlarging: the client area, or the full screen's logical picture.
-  SDL_Surface* Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height);
+  // Changed is set to the part of it that differs from the frame composed before.
+  SDL_Surface* Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, SDL_Rect& Changed);
   void PresentByRenderer(SDL_Surface* Picture, int X, int Y);
   void PresentIntoSurface(SDL_Surface* Picture, int X, int Y);
 
@@ -258,6 +260,9 @@ private:
   bool FFullScreen = false;
   int FLogicalWidth = 0, FLogicalHeight = 0;
   SDL_Surface* FComposed = nullptr;
+  // Where the picture was composed last, and on which colour: the form's colour around it stays until it moves.
+  int FComposedX = 0, FComposedY = 0;
+  TColor FComposedColor = 0;
   SDL_Renderer* FRenderer = nullptr;
   SDL_Texture* FTexture = nullptr;
   // Whether the window surface's bars and form colour must be drawn again (first frame, new size, uncovered).

@@ -47,13 +47,18 @@ case_weston_play() {
 
 game_gone() { ! kill -0 "$GAME_PID" || [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" = Z ]; }
 # Moves onto ($1, $2) from beside it, so that weston sees the pointer enter, clicks, and waits a second for the end.
-click_until_gone() { xdotool mousemove $(($1 - 3)) "$2" mousemove "$1" "$2" click 1 && wait_for 1 game_gone; }
+click_until_gone() {
+  xdotool mousemove --sync $(($1 - 3)) "$2" && xdotool mousemove --sync "$1" "$2" && xdotool click 1 &&
+    wait_for 1 game_gone
+}
 
 case_weston_close_box() {
   start_on_weston
   # The close box sits at the right end of the title bar that libdecor draws above the view.
   local x=$((VIEW_X + 304)) y=$((VIEW_Y - 13))
-  # A click that weston takes before the pointer has entered the title bar is lost: click until the game ends.
+  # Weston follows the pointer only once it has entered its window: from outside, then onto the close box. A click
+  # that weston takes before the pointer has reached the title bar is lost: click until the game ends.
+  xdotool mousemove --sync 0 0
   wait_for 15 click_until_gone "$x" "$y" ||
     fail "the close box did not end the game"
   expect_exit_within "$GAME_PID" 5
