@@ -488,7 +488,8 @@ void TForm::ChoosePresentation() {
   // The invisible drivers of the tests read the window surface back.
   if (Asked != "renderer" && Driver && (std::strcmp(Driver, "offscreen") == 0 || std::strcmp(Driver, "dummy") == 0))
     return;
-  FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_ACCELERATED);
+  // Asked for, any renderer will do, SDL's own software one included (the tests' invisible drivers have no other).
+  FRenderer = SDL_CreateRenderer(FWindow, -1, Asked == "renderer" ? 0 : SDL_RENDERER_ACCELERATED);
   if (!FRenderer) {
     std::fprintf(stderr, "pellimore: no renderer, presenting into the window surface: %s\n", SDL_GetError());
     return;
