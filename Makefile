@@ -56,13 +56,15 @@ e2e: deps $(BUILD)/Makefile
 install: $(BUILD)/pellimore
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# One table of every figure: start-up, memory and pacing of the real game under Xvfb, then the Google Benchmarks.
+# One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
+# sizes and the native Wayland window, then the Google Benchmarks.
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
 	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
 	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
 	      $$1, $$3, $$2, $$4, $$5, $$6 }' || exit 1; \

@@ -2,6 +2,7 @@
 #include "Forms.h"
 
 #include "DIB.h"
+#include "DirectRendering.h"
 
 #include <SDL.h>
 
@@ -488,6 +489,9 @@ void TForm::ChoosePresentation() {
   // The invisible drivers of the tests read the window surface back.
   if (Asked != "renderer" && Driver && (std::strcmp(Driver, "offscreen") == 0 || std::strcmp(Driver, "dummy") == 0))
     return;
+  // An X server without direct rendering (Xvfb, Xvnc, most virtual machines) offers only Mesa's CPU rasteriser; asking
+  // GL itself would load it, and with it some 70 MB that stay for the whole run.
+  if (Asked != "renderer" && Driver && std::strcmp(Driver, "x11") == 0 && !DirectRendering(FWindow)) return;
   // Asked for, any renderer will do, SDL's own software one included (the tests' invisible drivers have no other).
   FRenderer = SDL_CreateRenderer(FWindow, -1, Asked == "renderer" ? 0 : SDL_RENDERER_ACCELERATED);
   if (!FRenderer) {
