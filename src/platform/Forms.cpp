@@ -88,6 +88,47 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
+namespace {
+
+// SDL's millisecond clock steps at one fixed phase of its nanosecond counter: learnt once, it lets the last
+// millisecond before a tick pass in a single sleep that ends just after the step.
+class TMillisecondSteps {
+public:
+  // Monotonic nanoseconds of SDL's counter at the next step of the millisecond clock after Now.
+  std::uint64_t NextStep(std::uint64_t Now) {
+    if (!FKnown) Learn();
+    const std::uint64_t Into = (Now + Period - FPhase) % Period;
+    return Now + (Period - Into);
+  }
+  // SDL's millisecond clock starts afresh with each SDL_Init, at a phase of its own.
+  void Forget() { FKnown = false; }
+  static std::uint64_t Now() {
+    static const std::uint64_t Frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t Count = SDL_GetPerformanceCounter();
+    return Frequency == 1000000000 ? Count
+                                   : static_cast<std::uint64_t>(static_cast<unsigned __int128>(Count) * 1000000000 /
+                                                                Frequency);
+  }
+
+private:
+  static constexpr std::uint64_t Period = 1000000;
+  // Watches the clock step once (at most a millisecond); the first reading after the step bounds it from above,
+  // so a wake-up at that phase always finds the step taken.
+  void Learn() {
+    const Uint64 Start = SDL_GetTicks64();
+    for (int Spins = 0; SDL_GetTicks64() == Start && Spins < 10000000; ++Spins) {
+    }
+    FPhase = Now() % Period;
+    FKnown = true;
+  }
+  std::uint64_t FPhase = 0;
+  bool FKnown = false;
+};
+
+TMillisecondSteps MillisecondSteps;
+
+}  // namespace
+
 void TApplication::Initialize() {
   if (FInitialized) return;
   // The window system knows the program as "pellimore", the name its desktop entry gives, whatever the executable
@@ -116,6 +157,7 @@ void TApplication::Initialize() {
   // SDL's Wayland driver has no surface of its own, and with this hint its windows would get none at all.
   if (Driver == "x11") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   FInitialized = true;
+  MillisecondSteps.Forget();
   if (DialogClosedEvent == 0) DialogClosedEvent = SDL_RegisterEvents(1);
 }
 
@@ -162,44 +204,6 @@ void TApplication::HandleMessage() {
   WaitForIdle(IdleDue());
 }
 
-namespace {
-
-// SDL's millisecond clock steps at one fixed phase of its nanosecond counter: learnt once, it lets the last
-// millisecond before a tick pass in a single sleep that ends just after the step.
-class TMillisecondSteps {
-public:
-  // Monotonic nanoseconds of SDL's counter at the next step of the millisecond clock after Now.
-  std::uint64_t NextStep(std::uint64_t Now) {
-    if (!FKnown) Learn();
-    const std::uint64_t Into = (Now + Period - FPhase) % Period;
-    return Now + (Period - Into);
-  }
-  static std::uint64_t Now() {
-    static const std::uint64_t Frequency = SDL_GetPerformanceFrequency();
-    const std::uint64_t Count = SDL_GetPerformanceCounter();
-    return Frequency == 1000000000 ? Count
-                                   : static_cast<std::uint64_t>(static_cast<unsigned __int128>(Count) * 1000000000 /
-                                                                Frequency);
-  }
-
-private:
-  static constexpr std::uint64_t Period = 1000000;
-  // Watches the clock step once (at most a millisecond); the first reading after the step bounds it from above,
-  // so a wake-up at that phase always finds the step taken.
-  void Learn() {
-    const Uint64 Start = SDL_GetTicks64();
-    for (int Spins = 0; SDL_GetTicks64() == Start && Spins < 10000000; ++Spins) {
-    }
-    FPhase = Now() % Period;
-    FKnown = true;
-  }
-  std::uint64_t FPhase = 0;
-  bool FKnown = false;
-};
-
-TMillisecondSteps MillisecondSteps;
-
-}  // namespace
 
 void TApplication::WaitForIdle(std::uint32_t Due) {
   SDL_Event Event;
