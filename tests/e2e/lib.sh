@@ -224,10 +224,11 @@ start_mutter() {
   dbus-run-session -- sh -c 'echo $$ >"$0"; exec mutter --wayland --headless --no-x11 \
     --wayland-display=pellimore-mutter --virtual-monitor "$1"' "$E2E_TMP/mutter.pid" "$size" \
     >"$E2E_TMP/mutter.log" 2>&1 &
-  E2E_PIDS+=($!)
-  wait_for 30 test -S "$XDG_RUNTIME_DIR/pellimore-mutter" || fail "mutter did not start: $(cat "$E2E_TMP/mutter.log")"
+  local session=$!
+  wait_for 30 test -S "$XDG_RUNTIME_DIR/pellimore-mutter" ||
+    { kill "$session"; fail "mutter did not start: $(cat "$E2E_TMP/mutter.log")"; }
   MUTTER_PID=$(cat "$E2E_TMP/mutter.pid")
-  # Ended before its session bus, which then ends by itself.
+  # Only mutter is ended: dbus-run-session then ends its bus itself, which a kill of it would leave running.
   E2E_PIDS+=("$MUTTER_PID")
   export WAYLAND_DISPLAY=pellimore-mutter
 }
