@@ -65,7 +65,8 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # Starts the game with the given options; sets GAME_PID and GAME_WIN once its window is shown and focused.
 start_game() {
-  "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  # A background job of a script ignores SIGINT; the game gets it back, as from a terminal.
+  env --default-signal=INT "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   wait_for 10 game_window || fail "no window from the game: $(cat "$E2E_TMP/game.err")"
