@@ -254,3 +254,6 @@ relative_pixels() {
   awk -v x0="$2" -v y0="$3" -v w="$4" -v h="$5" \
     '$1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h { print $1 - x0, $2 - y0, $3, $4, $5 }' "$1.txt"
 }
+
+# Counts the pixels in which the full-screen pixel lists of screenshots $1 and $2 differ.
+changed_pixels() { paste -d' ' "$1.txt" "$2.txt" | awk '$3 != $8 || $4 != $9 || $5 != $10 { n++ } END { print n + 0 }'; }

@@ -45,6 +45,30 @@ case_weston_play() {
   expect_clean_end
 }
 
+# F1 opens the instructions in a window of their own and Enter answers them; the ready screen stands still, so
+# whatever changes on the output is the dialog. Weston 10 then gives the keyboard to no window (SDL cannot ask it to
+# activate one), so the player clicks the game before Space starts play.
+case_weston_help() {
+  start_on_weston
+  local ready=$E2E_TMP/ready.png now=$E2E_TMP/now.png
+  press F1
+  wait_for 10 eval 'shot "$now"; (($(changed_pixels "$ready" "$now") > 20000))' ||
+    fail "F1 showed no dialog on weston: $(changed_pixels "$ready" "$now") pixels changed"
+  note "the dialog took $(changed_pixels "$ready" "$now") pixels"
+  press Return
+  # All but the game's title bar, which shows that the keyboard has left it.
+  wait_for 10 eval 'shot "$now"; (($(changed_pixels "$ready" "$now") <= 320 * 30))' ||
+    fail "Enter did not close the dialog: $(changed_pixels "$ready" "$now") pixels still changed"
+  xdotool mousemove --sync 0 0 && xdotool mousemove --sync $((VIEW_X + 160)) $((VIEW_Y + 100)) click 1
+  press space
+  wait_for 5 eval 'shot "$E2E_TMP/play.png"; [ "$(pixel "$E2E_TMP/play.png" 130 25)" != "0 192 0" ]' ||
+    fail "Space did not start play after the dialog"
+  kill -TERM "$GAME_PID"
+  expect_exit_within "$GAME_PID" 5
+  ((EXIT_CODE == 0)) || fail "SIGTERM ended the game with exit code $EXIT_CODE"
+  expect_clean_end
+}
+
 game_gone() { ! kill -0 "$GAME_PID" || [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" = Z ]; }
 # Moves onto ($1, $2) from beside it, so that weston sees the pointer enter, clicks, and waits a second for the end.
 click_until_gone() {
