@@ -172,9 +172,10 @@ void TApplication::Initialize() {
     SDL_Quit();
     std::exit(1);
   }
-  // X11's own window surface: one backed by GL costs several times the CPU for a 320-pixel picture. Only there:
-  // SDL's Wayland driver has no surface of its own, and with this hint its windows would get none at all.
-  if (Driver == "x11") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // The driver's own window surface (X11's, and the tests' offscreen one): one backed by GL costs several times the
+  // CPU for a 320-pixel picture. Not on Wayland: SDL's Wayland driver has no surface of its own, and with this hint
+  // its windows would get none at all.
+  if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   FInitialized = true;
   MillisecondSteps.Forget();
 }
