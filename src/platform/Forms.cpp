@@ -4,6 +4,7 @@
 #include "DIB.h"
 #include "Dialogs.h"
 #include "DirectRendering.h"
+#include "Gamepads.h"
 
 #include <SDL.h>
 
@@ -103,6 +104,7 @@ TApplication::~TApplication() {
   // Forms and their components go first, while SDL is still up for them to release what they hold.
   while (!Components().empty()) delete Components().back();
   ReleaseDialogWindows();
+  FGamepads.reset();
   if (FInitialized) SDL_Quit();
   if (Application == this) Application = nullptr;
 }
@@ -178,6 +180,7 @@ void TApplication::Initialize() {
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   FInitialized = true;
   MillisecondSteps.Forget();
+  FGamepads = std::make_unique<TGamepads>();
 }
 
 void TApplication::Run() {
@@ -329,6 +332,8 @@ void TApplication::DispatchWindowEvent(const SDL_Event& Event) {
 
 void TApplication::Dispatch(const SDL_Event& Event) {
   try {
+    // A pad's buttons come back as key presses, through the key path below.
+    if (FGamepads && FGamepads->HandleEvent(Event)) return;
     switch (Event.type) {
       case SDL_QUIT:
         Terminate();
