@@ -207,8 +207,9 @@ start_weston() {
   wait_for 10 eval 'WESTON_WIN=$(xwininfo -root -tree | awk "/\"Weston Compositor/ {print \$1; exit}"); [ -n "$WESTON_WIN" ]' ||
     fail "no window from weston"
   WESTON_WIN=$((WESTON_WIN))
-  xdotool windowactivate --sync "$WESTON_WIN" >/dev/null 2>&1
-  wait_for 5 eval '[ "$(xdotool getwindowfocus)" = "$WESTON_WIN" ]' || fail "weston's window did not get the focus"
+  # Asked again until openbox, slow on a busy machine, has given it the focus.
+  wait_for 20 eval 'xdotool windowactivate "$WESTON_WIN" >/dev/null 2>&1; sleep 0.1;
+    [ "$(xdotool getwindowfocus)" = "$WESTON_WIN" ]' || fail "weston's window did not get the focus"
   info=$(xwininfo -id "$WESTON_WIN")
   OUT_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
   OUT_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")

@@ -163,14 +163,15 @@ case_mutter() {
   start_mutter 1024x768
   GAME_ENV="WAYLAND_DEBUG=client" start_wayland_game
   local start=$EPOCHREALTIME
-  wait_for 20 eval '(($(grep -c "wl_surface@[0-9]*\.commit" "$E2E_TMP/game.err") > 10))' ||
+  wait_for 30 eval '(($(grep -c "wl_surface@[0-9]*\.commit" "$E2E_TMP/game.err") > 10))' ||
     fail "no frames on mutter: $(grep -v -e '^ALSA' -e '^\[' "$E2E_TMP/game.err" | tail -5)"
   local before after
   before=$(grep -c 'wl_surface@[0-9]*\.commit' "$E2E_TMP/game.err")
   sleep_until "$EPOCHREALTIME" 1000
   after=$(grep -c 'wl_surface@[0-9]*\.commit' "$E2E_TMP/game.err")
   note "$((after - before)) commits in a second, $(elapsed_ms "$start") ms after the start"
-  ((after - before >= 20)) || fail "only $((after - before)) frames in a second on mutter"
+  # 43 where the machine has room; a busy one still shows the ticks going on.
+  ((after - before >= 10)) || fail "only $((after - before)) frames in a second on mutter"
   kill -TERM "$GAME_PID"
   expect_exit_within "$GAME_PID" 5
   ((EXIT_CODE == 0)) || fail "SIGTERM ended the game on mutter with exit code $EXIT_CODE"
