@@ -51,8 +51,9 @@ case_weston_play() {
 case_weston_help() {
   start_on_weston
   local ready=$E2E_TMP/ready.png now=$E2E_TMP/now.png
-  press F1
-  wait_for 10 eval 'shot "$now"; (($(changed_pixels "$ready" "$now") > 20000))' ||
+  # Pressed again until the dialog shows: on a busy machine weston may hand the new window the keyboard late, and
+  # under the dialog F1 is the dialog's, which ignores it.
+  wait_for 30 eval 'press F1; shot "$now"; (($(changed_pixels "$ready" "$now") > 20000))' ||
     fail "F1 showed no dialog on weston: $(changed_pixels "$ready" "$now") pixels changed"
   note "the dialog took $(changed_pixels "$ready" "$now") pixels"
   press Return
