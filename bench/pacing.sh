@@ -40,5 +40,5 @@ bcpu=$(awk '{ printf "%.1f", $2 * 100 / $4 }' "$E2E_TMP/busy.cpu")
 
 echo "| pacing: ticks per second, ${SECONDS_OF_PLAY} s of play at Interval 23 | $rate | $brate | 43 |"
 echo "| pacing: inter-tick min / median / p99 / max (ms) | $min / $median / $p99 / $max | $bmin / $bmedian / $bp99 / $bmax | p99 ≤ 24 |"
-echo "| pacing: CPU time over wall time (% of one core) | $cpu | $bcpu | ≤ 2 |"
+echo "| pacing: CPU time over wall time (% of one core) | $cpu | $bcpu | ≤ 1 |"
 echo "| memory: peak resident set after ${SECONDS_OF_PLAY} s of play (VmHWM) | $((hwm / 1024)) MB | | ≤ 40 MB |"

@@ -334,3 +334,29 @@ TEST_P(TFullScreenTest, ViewLiesAtScreenPixel104And32) {
 }
 
 }  // namespace
+
+// Through SDL's renderer, which here is its software one drawing into the window surface, the window shows the
+// very pixels that the window-surface path puts there, shake and full-screen enlarging included.
+class TRendererFrameTest : public TFrameTest {
+protected:
+  void SetUp() override {
+    setenv("PELLIMORE_PRESENTATION", "renderer", 1);
+    TFrameTest::SetUp();
+  }
+  void TearDown() override {
+    TFrameTest::TearDown();
+    unsetenv("PELLIMORE_PRESENTATION");
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, TRendererFrameTest, ::testing::ValuesIn(Layouts), LayoutName);
+
+TEST_P(TRendererFrameTest, TheWindowShowsTheFrameWhereverTheShakePutsIt) {
+  ASSERT_EQ(Form1->Presentation(), TForm::ptRenderer);
+  Clear(gsPlaying);
+  ShakeTicks = 12;
+  for (int T = 1; T <= 12; ++T) {
+    SCOPED_TRACE(::testing::Message() << "tick " << T);
+    Tick();
+    EXPECT_TRUE(WindowShowsFrame());
+  }
+}

@@ -3,6 +3,7 @@
 
 #include "DIB.h"
 #include "Dialogs.h"
+#include "DirectRendering.h"
 #include "Gamepads.h"
 
 #include <SDL.h>
@@ -14,6 +15,12 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+
+#include <time.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cerrno>
 
 TApplication* Application = nullptr;
 static TScreen TheScreen;
@@ -102,10 +109,53 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
+namespace {
+
+// SDL's millisecond clock steps at one fixed phase of its nanosecond counter: learnt once, it lets the last
+// millisecond before a tick pass in a single sleep that ends just after the step.
+class TMillisecondSteps {
+public:
+  // Monotonic nanoseconds of SDL's counter at the next step of the millisecond clock after Now.
+  std::uint64_t NextStep(std::uint64_t Now) {
+    if (!FKnown) Learn();
+    const std::uint64_t Into = (Now + Period - FPhase) % Period;
+    return Now + (Period - Into);
+  }
+  // SDL's millisecond clock starts afresh with each SDL_Init, at a phase of its own.
+  void Forget() { FKnown = false; }
+  static std::uint64_t Now() {
+    static const std::uint64_t Frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t Count = SDL_GetPerformanceCounter();
+    return Frequency == 1000000000 ? Count
+                                   : static_cast<std::uint64_t>(static_cast<unsigned __int128>(Count) * 1000000000 /
+                                                                Frequency);
+  }
+
+private:
+  static constexpr std::uint64_t Period = 1000000;
+  // Watches the clock step once (at most a millisecond); the first reading after the step bounds it from above,
+  // so a wake-up at that phase always finds the step taken.
+  void Learn() {
+    const Uint64 Start = SDL_GetTicks64();
+    for (int Spins = 0; SDL_GetTicks64() == Start && Spins < 10000000; ++Spins) {
+    }
+    FPhase = Now() % Period;
+    FKnown = true;
+  }
+  std::uint64_t FPhase = 0;
+  bool FKnown = false;
+};
+
+TMillisecondSteps MillisecondSteps;
+
+}  // namespace
+
 void TApplication::Initialize() {
   if (FInitialized) return;
-  // The software window surface: a GL-backed one costs several times the CPU for a 320-pixel picture.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // The window system knows the program as "pellimore", the name its desktop entry gives, whatever the executable
+  // is called; a name the user set stays.
+  for (const char* Name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
+    if (SDL_setenv(Name, "pellimore", 0) != 0) std::fprintf(stderr, "pellimore: cannot set %s\n", Name);
   const std::string Program = ParamStr(0).substr(ParamStr(0).find_last_of('/') + 1);
   // Without a display SDL would fall back to its invisible drivers and the game would run unseen; those drivers
   // are for tests, which ask for them by name.
@@ -124,7 +174,12 @@ void TApplication::Initialize() {
     SDL_Quit();
     std::exit(1);
   }
+  // The driver's own window surface (X11's, and the tests' offscreen one): one backed by GL costs several times the
+  // CPU for a 320-pixel picture. Not on Wayland: SDL's Wayland driver has no surface of its own, and with this hint
+  // its windows would get none at all.
+  if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   FInitialized = true;
+  MillisecondSteps.Forget();
   FGamepads = std::make_unique<TGamepads>();
 }
 
@@ -190,19 +245,32 @@ void TApplication::HandleMessage() {
   }
   Idle();
   if (FTerminated) return;
-  // Instead of polling, sleep until shortly before the next tick is due; any event wakes us at once.
-  const std::uint32_t Due = IdleDue();
+  WaitForIdle(IdleDue());
+}
+
+void TApplication::WaitForIdle(std::uint32_t Due) {
+  SDL_Event Event;
   if (Due == 0) return;
   if (Due == UINT32_MAX) {
     // Nothing due (the timer stopped, as under the slow-machine warning): SDL turns SIGTERM and SIGINT into its quit
     // event only when it next looks at its queue, which a signal does not always wake, so look every so often.
     if (SDL_WaitEventTimeout(&Event, SignalLatency)) Dispatch(Event);
   } else if (Due > 1) {
+    // Until shortly before the tick; any event wakes us at once.
     if (SDL_WaitEventTimeout(&Event, static_cast<int>(Due - 1))) Dispatch(Event);
   } else {
-    // The last millisecond: short sleeps on the clock alone, so the tick comes the moment the millisecond clock
-    // reaches it; events wait at most that millisecond.
-    while (IdleDue() != 0 && !FTerminated) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // The last millisecond: one sleep on the monotonic clock to the moment SDL's clock reaches the tick, so that
+    // it comes on time in one wake-up; events wait at most that millisecond.
+    const std::uint64_t Now = TMillisecondSteps::Now();
+    const std::uint64_t Step = MillisecondSteps.NextStep(Now);
+    timespec Wake{};
+    if (clock_gettime(CLOCK_MONOTONIC, &Wake) != 0) return;
+    const std::uint64_t At = static_cast<std::uint64_t>(Wake.tv_sec) * 1000000000 +
+                             static_cast<std::uint64_t>(Wake.tv_nsec) + (Step - Now);
+    Wake.tv_sec = static_cast<time_t>(At / 1000000000);
+    Wake.tv_nsec = static_cast<long>(At % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &Wake, nullptr) == EINTR && !FTerminated) {
+    }
   }
 }
 
@@ -378,6 +446,8 @@ TForm::~TForm() {
   while (!Components().empty()) delete Components().back();
   FControls.clear();
   if (FComposed) SDL_FreeSurface(FComposed);
+  if (FTexture) SDL_DestroyTexture(FTexture);
+  if (FRenderer) SDL_DestroyRenderer(FRenderer);
   if (FWindow) SDL_DestroyWindow(FWindow);
   if (Application) Application->UnregisterForm(this);
 }
@@ -446,6 +516,8 @@ void TForm::Show() {
   const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
   FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()), std::max(1, ClientHeight()), Flags);
   if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+  // Before the window is shown: a GL renderer may have SDL make the window anew.
+  ChoosePresentation();
   ApplyIcon();
   SDL_ShowWindow(FWindow);
   Visible = true;
@@ -463,6 +535,62 @@ void TForm::ApplyIcon() {
   } catch (const std::exception& E) {
     std::fprintf(stderr, "%s: %s\n", Application->Title.c_str(), E.what());
   }
+}
+
+namespace {
+
+// A problem of presentation, told once: a frame that cannot be shown is no error of the game's, and 43 a second
+// would bury everything else on standard error.
+void ReportOnce(bool& Told, const char* What) {
+  if (Told) return;
+  Told = true;
+  std::fprintf(stderr, "pellimore: %s: %s\n", What, SDL_GetError());
+}
+
+// Mesa's CPU rasterisers (Xvfb, most virtual machines) enlarge a frame at a greater cost than our own loop does.
+bool SoftwareRasteriser(SDL_Renderer* Renderer) {
+  SDL_RendererInfo Info;
+  if (SDL_GetRendererInfo(Renderer, &Info) != 0) {
+    std::fprintf(stderr, "pellimore: cannot query the renderer: %s\n", SDL_GetError());
+    return true;
+  }
+  if (Info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::strncmp(Info.name, "opengl", 6) != 0) return false;
+  // The renderer's GL context is current once it is made; its renderer string names the rasteriser.
+  constexpr unsigned GlRenderer = 0x1F01;
+  using TGetString = const unsigned char* (*)(unsigned);
+  const auto GetString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
+  const char* Name = GetString && SDL_GL_GetCurrentContext() ? reinterpret_cast<const char*>(GetString(GlRenderer))
+                                                              : nullptr;
+  if (!Name) return true;
+  for (const char* Soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(Name, Soft)) return true;
+  return false;
+}
+
+}  // namespace
+
+void TForm::ChoosePresentation() {
+  // PELLIMORE_PRESENTATION=renderer or =surface takes that path whatever the rasteriser, for tests and measurements.
+  const char* Forced = SDL_getenv("PELLIMORE_PRESENTATION");
+  const std::string Asked = Forced ? Forced : "";
+  if (Asked == "surface") return;
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  // The invisible drivers of the tests read the window surface back.
+  if (Asked != "renderer" && Driver && (std::strcmp(Driver, "offscreen") == 0 || std::strcmp(Driver, "dummy") == 0))
+    return;
+  // An X server without direct rendering (Xvfb, Xvnc, most virtual machines) offers only Mesa's CPU rasteriser; asking
+  // GL itself would load it, and with it some 70 MB that stay for the whole run.
+  if (Asked != "renderer" && Driver && std::strcmp(Driver, "x11") == 0 && !DirectRendering(FWindow)) return;
+  // Asked for, any renderer will do, SDL's own software one included (the tests' invisible drivers have no other).
+  FRenderer = SDL_CreateRenderer(FWindow, -1, Asked == "renderer" ? 0 : SDL_RENDERER_ACCELERATED);
+  if (!FRenderer) {
+    std::fprintf(stderr, "pellimore: no renderer, presenting into the window surface: %s\n", SDL_GetError());
+    return;
+  }
+  if (Asked == "renderer" || !SoftwareRasteriser(FRenderer)) return;
+  SDL_DestroyRenderer(FRenderer);
+  FRenderer = nullptr;
 }
 
 void TForm::Close() {
@@ -486,21 +614,26 @@ void TForm::EnterFullScreen(int LogicalWidth, int LogicalHeight, int BitCount) {
   if (!FWindow) throw Exception(Message);
   FLogicalWidth = LogicalWidth;
   FLogicalHeight = LogicalHeight;
-  // A real mode of that size where the display has one; otherwise the whole desktop, the picture scaled up.
+  // A real mode of that size where the display has one; otherwise the whole desktop, the picture scaled up. Wayland
+  // has no real modes: the ones SDL lists there are scaled by the compositor, not by whole factors.
   bool Done = false;
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  const bool RealModes = !Driver || std::strcmp(Driver, "wayland") != 0;
   const int Display = SDL_GetWindowDisplayIndex(FWindow);
-  for (int I = 0, N = SDL_GetNumDisplayModes(Display); I < N && !Done; ++I) {
+  for (int I = 0, N = RealModes ? SDL_GetNumDisplayModes(Display) : 0; I < N && !Done; ++I) {
     SDL_DisplayMode Mode;
     if (SDL_GetDisplayMode(Display, I, &Mode) != 0) continue;
     if (Mode.w != LogicalWidth || Mode.h != LogicalHeight) continue;
     Done = SDL_SetWindowDisplayMode(FWindow, &Mode) == 0 && SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN) == 0;
   }
   if (!Done) Done = SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-  if (!Done) throw Exception(std::string(Message) + ": " + SDL_GetError());
+  if (!Done) {
+    // The player's box shows the message alone; SDL's reason is for whoever reads standard error.
+    std::fprintf(stderr, "pellimore: %s: %s\n", Message, SDL_GetError());
+    throw Exception(Message);
+  }
   FFullScreen = true;
-  if (FComposed) SDL_FreeSurface(FComposed);
-  FComposed = SDL_CreateRGBSurfaceWithFormat(0, LogicalWidth, LogicalHeight, 32, SDL_PIXELFORMAT_RGB888);
-  if (!FComposed) throw Exception(std::string("Cannot create the screen picture: ") + SDL_GetError());
+  FRepaintAll = true;
 }
 
 // Fills what a picture at Covered leaves of the target: filling all of it each frame costs as much as the picture.
@@ -555,48 +688,168 @@ static bool Copy565(SDL_Surface* Picture, SDL_Surface* Target, const SDL_Rect& A
   return true;
 }
 
-// The screen picture enlarged by a whole factor: each pixel repeated along its row, the row then copied.
-static bool ScaleWhole(SDL_Surface* Source, SDL_Surface* Target, const SDL_Rect& Scaled, int Factor) {
+// Stores a row to the screen past the caches: the enlarged picture is read only by the window system, and on a
+// large screen it is many times the size of the caches, so ordinary stores would first read every line they fill.
+static void StreamRow(Uint32* To, const Uint32* From, int Count) {
+  int X = 0;
+#if defined(__SSE2__)
+  for (; X < Count && (reinterpret_cast<std::uintptr_t>(To + X) & 15) != 0; ++X) To[X] = From[X];
+  for (; X + 4 <= Count; X += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(To + X), _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + X)));
+#endif
+  for (; X < Count; ++X) To[X] = From[X];
+}
+
+// The part Part of the screen picture enlarged by a whole factor to (ToX, ToY) of the target: each row widened once
+// into a buffer that stays in the cache, then streamed to its Factor rows of the screen.
+static bool ScaleWhole(SDL_Surface* Source, const SDL_Rect& Part, SDL_Surface* Target, int ToX, int ToY, int Factor) {
   if (Source->format->format != Target->format->format || Source->format->BytesPerPixel != 4) return false;
-  if (Scaled.x < 0 || Scaled.y < 0 || Scaled.x + Scaled.w > Target->w || Scaled.y + Scaled.h > Target->h) return false;
-  for (int Y = 0; Y < Source->h; ++Y) {
-    const auto* From = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(Source->pixels) + Y * Source->pitch);
-    auto* First = static_cast<Uint8*>(Target->pixels) + (Scaled.y + Y * Factor) * Target->pitch;
-    auto* To = reinterpret_cast<Uint32*>(First) + Scaled.x;
+  const int Width = Part.w * Factor;
+  if (ToX < 0 || ToY < 0 || ToX + Width > Target->w || ToY + Part.h * Factor > Target->h) return false;
+  static std::vector<Uint32> Row;
+  Row.resize(static_cast<size_t>(Width));
+  for (int Y = 0; Y < Part.h; ++Y) {
+    const auto* From =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(Source->pixels) + (Part.y + Y) * Source->pitch) +
+        Part.x;
+    Uint32* Wide = Row.data();
     if (Factor == 2) {
       // The common case on today's screens, written so that the compiler can widen it.
-      for (int X = 0; X < Source->w; ++X) To[2 * X] = To[2 * X + 1] = From[X];
+      for (int X = 0; X < Part.w; ++X) Wide[2 * X] = Wide[2 * X + 1] = From[X];
     } else {
-      for (int X = 0; X < Source->w; ++X)
-        for (int K = 0; K < Factor; ++K) *To++ = From[X];
+      for (int X = 0; X < Part.w; ++X)
+        for (int K = 0; K < Factor; ++K) *Wide++ = From[X];
     }
-    for (int K = 1; K < Factor; ++K)
-      std::memcpy(First + K * Target->pitch + Scaled.x * 4, First + Scaled.x * 4, static_cast<size_t>(Scaled.w) * 4);
+    auto* First = static_cast<Uint8*>(Target->pixels) + (ToY + Y * Factor) * Target->pitch;
+    for (int K = 0; K < Factor; ++K)
+      StreamRow(reinterpret_cast<Uint32*>(First + K * Target->pitch) + ToX, Row.data(), Width);
   }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
   return true;
+}
+
+SDL_Surface* TForm::Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, SDL_Rect& Changed) {
+  const SDL_Rect All{0, 0, Width, Height};
+  SDL_Rect At{X, Y, Picture->w, Picture->h};
+  bool Whole = false;
+  if (!FComposed || FComposed->w != Width || FComposed->h != Height) {
+    if (FComposed) SDL_FreeSurface(FComposed);
+    FComposed = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
+    if (!FComposed) return nullptr;
+    Whole = true;
+  }
+  const bool Moved = Whole || X != FComposedX || Y != FComposedY || Color != FComposedColor;
+  if (Moved) {
+    // What the picture left uncovered before and now: the form's colour, only where the picture moves.
+    const Uint32 Back = SDL_MapRGB(FComposed->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+    FillAround(FComposed, At, Back);
+  }
+  if (!Copy565(Picture, FComposed, At) && SDL_BlitSurface(Picture, nullptr, FComposed, &At) != 0) return nullptr;
+  SDL_Rect Before{FComposedX, FComposedY, Picture->w, Picture->h}, Both = At;
+  if (Whole || Color != FComposedColor) Both = All;
+  else if (Moved) SDL_UnionRect(&At, &Before, &Both);
+  if (!SDL_IntersectRect(&Both, &All, &Changed)) Changed = {0, 0, 0, 0};
+  FComposedX = X;
+  FComposedY = Y;
+  FComposedColor = Color;
+  return FComposed;
+}
+
+// The largest whole factor by which Width x Height fits the target, the result centred.
+static SDL_Rect Enlarged(int Width, int Height, int TargetWidth, int TargetHeight, int& Factor) {
+  Factor = std::max(1, std::min(TargetWidth / Width, TargetHeight / Height));
+  return {(TargetWidth - Width * Factor) / 2, (TargetHeight - Height * Factor) / 2, Width * Factor, Height * Factor};
 }
 
 void TForm::PresentControl(SDL_Surface* Picture, int X, int Y) {
   if (!FWindow) return;
-  SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
-  if (!Target) return;
-  SDL_Surface* Client = FFullScreen ? FComposed : Target;
-  const Uint32 Back = SDL_MapRGB(Client->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-  SDL_Rect At{X, Y, Picture->w, Picture->h};
-  FillAround(Client, At, Back);
-  if (!Copy565(Picture, Client, At)) SDL_BlitSurface(Picture, nullptr, Client, &At);
-  if (FFullScreen) {
-    // The largest whole factor that fits, centred, with black bars.
-    const int Factor = std::max(1, std::min(Target->w / FLogicalWidth, Target->h / FLogicalHeight));
-    SDL_Rect Scaled{(Target->w - FLogicalWidth * Factor) / 2, (Target->h - FLogicalHeight * Factor) / 2,
-                    FLogicalWidth * Factor, FLogicalHeight * Factor};
-    FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
-    if (Factor == 1)
-      SDL_BlitSurface(FComposed, nullptr, Target, &Scaled);
-    else if (!ScaleWhole(FComposed, Target, Scaled, Factor))
-      SDL_BlitScaled(FComposed, nullptr, Target, &Scaled);
+  if (FRenderer)
+    PresentByRenderer(Picture, X, Y);
+  else
+    PresentIntoSurface(Picture, X, Y);
+}
+
+void TForm::PresentByRenderer(SDL_Surface* Picture, int X, int Y) {
+  static bool Told = false;
+  int Width = FLogicalWidth, Height = FLogicalHeight;
+  if (!FFullScreen) SDL_GetWindowSize(FWindow, &Width, &Height);
+  if (Width <= 0 || Height <= 0) return;
+  SDL_Rect Changed;
+  SDL_Surface* Frame = Compose(Picture, X, Y, Width, Height, Changed);
+  if (!Frame) return ReportOnce(Told, "cannot compose the frame");
+  int TextureWidth = 0, TextureHeight = 0;
+  if (FTexture && SDL_QueryTexture(FTexture, nullptr, nullptr, &TextureWidth, &TextureHeight) != 0)
+    return ReportOnce(Told, "cannot query the frame's texture");
+  if (!FTexture || TextureWidth != Width || TextureHeight != Height) {
+    if (FTexture) SDL_DestroyTexture(FTexture);
+    FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Width, Height);
+    if (!FTexture) return ReportOnce(Told, "cannot create the frame's texture");
+    // Whole factors, each pixel a sharp square.
+    if (SDL_SetTextureScaleMode(FTexture, SDL_ScaleModeNearest) != 0)
+      return ReportOnce(Told, "cannot set the texture's scaling");
+    Changed = {0, 0, Width, Height};
   }
-  SDL_UpdateWindowSurface(FWindow);
+  int OutWidth = 0, OutHeight = 0;
+  if (SDL_GetRendererOutputSize(FRenderer, &OutWidth, &OutHeight) != 0)
+    return ReportOnce(Told, "cannot read the renderer's size");
+  int Factor = 1;
+  const SDL_Rect Scaled = Enlarged(Width, Height, OutWidth, OutHeight, Factor);
+  // The upload is the CPU's whole share: only what changed, at most the logical picture, whatever the screen.
+  const void* Pixels = static_cast<const Uint8*>(Frame->pixels) + Changed.y * Frame->pitch + Changed.x * 4;
+  if ((Changed.w > 0 && Changed.h > 0 && SDL_UpdateTexture(FTexture, &Changed, Pixels, Frame->pitch) != 0) ||
+      SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(FRenderer) != 0 ||
+      SDL_RenderCopy(FRenderer, FTexture, nullptr, &Scaled) != 0)
+    return ReportOnce(Told, "cannot draw the frame");
+  SDL_RenderPresent(FRenderer);
+}
+
+void TForm::PresentIntoSurface(SDL_Surface* Picture, int X, int Y) {
+  static bool Told = false;
+  SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
+  if (!Target) return ReportOnce(Told, "no window surface to present into");
+  if (Target->w != FTargetWidth || Target->h != FTargetHeight) {
+    FTargetWidth = Target->w;
+    FTargetHeight = Target->h;
+    FRepaintAll = true;
+  }
+  if (!FFullScreen) {
+    const Uint32 Back = SDL_MapRGB(Target->format, Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+    SDL_Rect At{X, Y, Picture->w, Picture->h};
+    FillAround(Target, At, Back);
+    if (!Copy565(Picture, Target, At) && SDL_BlitSurface(Picture, nullptr, Target, &At) != 0)
+      return ReportOnce(Told, "cannot copy the frame to the window");
+    FRepaintAll = false;
+    if (SDL_UpdateWindowSurface(FWindow) != 0) ReportOnce(Told, "cannot update the window");
+    return;
+  }
+  SDL_Rect Changed;
+  SDL_Surface* Frame = Compose(Picture, X, Y, FLogicalWidth, FLogicalHeight, Changed);
+  if (!Frame) return ReportOnce(Told, "cannot compose the frame");
+  int Factor = 1;
+  const SDL_Rect Scaled = Enlarged(FLogicalWidth, FLogicalHeight, Target->w, Target->h, Factor);
+  // The bars, and the form's colour around a picture that stays in place, are drawn once: each frame enlarges only
+  // what changed, and only that part of the window is shown anew.
+  const bool Whole = FRepaintAll;
+  if (Whole) {
+    FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
+    Changed = {0, 0, FLogicalWidth, FLogicalHeight};
+  }
+  SDL_Rect To{Scaled.x + Changed.x * Factor, Scaled.y + Changed.y * Factor, Changed.w * Factor, Changed.h * Factor};
+  if (Changed.w > 0 && Changed.h > 0 && !ScaleWhole(Frame, Changed, Target, To.x, To.y, Factor)) {
+    if ((Factor == 1 ? SDL_BlitSurface(Frame, &Changed, Target, &To) : SDL_BlitScaled(Frame, &Changed, Target, &To)) != 0)
+      return ReportOnce(Told, "cannot copy the frame to the screen");
+  }
+  FRepaintAll = false;
+  SDL_Rect Shown;
+  const SDL_Rect All{0, 0, Target->w, Target->h};
+  int Result = 0;
+  if (Whole)
+    Result = SDL_UpdateWindowSurface(FWindow);
+  else if (SDL_IntersectRect(&To, &All, &Shown))
+    Result = SDL_UpdateWindowSurfaceRects(FWindow, &Shown, 1);
+  if (Result != 0) ReportOnce(Told, "cannot update the screen");
 }
 
 void TForm::KeyDown(std::uint16_t& Key, TShiftState Shift) {
@@ -604,5 +857,6 @@ void TForm::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 }
 
 void TForm::RepaintControls() {
+  FRepaintAll = true;
   for (TControl* Control : FControls) Control->Repaint();
 }

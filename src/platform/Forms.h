@@ -15,6 +15,9 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 struct TFormDefinition;
 
@@ -129,6 +132,8 @@ private:
   void DispatchWindowEvent(const SDL_Event& Event);
   void Idle();
   std::uint32_t IdleDue() const;
+  // Sleeps until an event comes or the idle clients are due in Due milliseconds.
+  void WaitForIdle(std::uint32_t Due);
   bool IdleRuns() const;
   // Settles a focus loss whose grace has run out.
   void CheckFocus();
@@ -252,6 +257,10 @@ public:
   bool FullScreen() const { return FFullScreen; }
   // Puts a control's picture on the window at the control's place, the form's colour around it.
   void PresentControl(SDL_Surface* Picture, int X, int Y);
+  // How frames reach the screen: through SDL's renderer where it runs on a real GPU, which then enlarges them, or
+  // into the window's own surface where the only renderer is a software rasteriser.
+  enum TPresentation { ptWindowSurface, ptRenderer };
+  TPresentation Presentation() const { return FRenderer ? ptRenderer : ptWindowSurface; }
 
   void KeyDown(std::uint16_t& Key, TShiftState Shift);
   void RepaintControls();
@@ -268,6 +277,12 @@ public:
 private:
   void FrameSize(int& W, int& H) const;
   void ApplyIcon();
+  void ChoosePresentation();
+  // The frame as the screen shows it before any enlarging: the client area, or the full screen's logical picture.
+  // Changed is set to the part of it that differs from the frame composed before.
+  SDL_Surface* Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, SDL_Rect& Changed);
+  void PresentByRenderer(SDL_Surface* Picture, int X, int Y);
+  void PresentIntoSurface(SDL_Surface* Picture, int X, int Y);
 
   std::string FCaption;
   TBorderStyle FBorderStyle = bsSizeable;
@@ -276,5 +291,13 @@ private:
   bool FFullScreen = false;
   int FLogicalWidth = 0, FLogicalHeight = 0;
   SDL_Surface* FComposed = nullptr;
+  // Where the picture was composed last, and on which colour: the form's colour around it stays until it moves.
+  int FComposedX = 0, FComposedY = 0;
+  TColor FComposedColor = 0;
+  SDL_Renderer* FRenderer = nullptr;
+  SDL_Texture* FTexture = nullptr;
+  // Whether the window surface's bars and form colour must be drawn again (first frame, new size, uncovered).
+  bool FRepaintAll = true;
+  int FTargetWidth = 0, FTargetHeight = 0;
   std::vector<TControl*> FControls;
 };

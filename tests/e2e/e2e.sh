@@ -41,19 +41,6 @@ expect_centred() {
     fail "window frame ${fw}x${fh}+${fx}+${fy} is not centred on the ${SCREEN_W}x${SCREEN_H} screen"
 }
 
-# The hero's face, 20 x 20, at (x, y) of the view: frame, rivet, eye white, pupil, mouth.
-expect_hero() {
-  local s=$1 x=$2 y=$3
-  expect_pixel "$s" $((x)) $((y)) "0 0 0"
-  expect_pixel "$s" $((x + 19)) $((y + 19)) "0 0 0"
-  expect_pixel "$s" $((x + 1)) $((y + 1)) "255 255 0"
-  expect_pixel "$s" $((x + 2)) $((y + 2)) "0 0 0"
-  expect_pixel "$s" $((x + 6)) $((y + 5)) "255 255 255"
-  expect_pixel "$s" $((x + 7)) $((y + 8)) "0 0 255"
-  expect_pixel "$s" $((x + 10)) $((y + 12)) "0 0 0"
-  expect_pixel "$s" $((x + 10)) $((y + 13)) "255 255 255"
-}
-
 # Ready screen: the title plate, the darkened strip, the hero in the middle.
 expect_ready_screen() {
   local s=$1

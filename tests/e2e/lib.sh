@@ -159,3 +159,102 @@ count_caption_writes() {
   # The first line is the value at the start, not a write.
   echo $((n > 0 ? n - 1 : 0))
 }
+# The hero's face, 20 x 20, at (x, y) of the view: frame, rivet, eye white, pupil, mouth.
+expect_hero() {
+  local s=$1 x=$2 y=$3
+  expect_pixel "$s" $((x)) $((y)) "0 0 0"
+  expect_pixel "$s" $((x + 19)) $((y + 19)) "0 0 0"
+  expect_pixel "$s" $((x + 1)) $((y + 1)) "255 255 0"
+  expect_pixel "$s" $((x + 2)) $((y + 2)) "0 0 0"
+  expect_pixel "$s" $((x + 6)) $((y + 5)) "255 255 255"
+  expect_pixel "$s" $((x + 7)) $((y + 8)) "0 0 255"
+  expect_pixel "$s" $((x + 10)) $((y + 12)) "0 0 0"
+  expect_pixel "$s" $((x + 10)) $((y + 13)) "255 255 255"
+}
+
+# Finds the game's view in screenshot $1 by its title plate, whose outline (colour 1 0 0) runs from (7, 21) to
+# (253, 74) of the view; sets VIEW_X VIEW_Y VIEW_W VIEW_H. For windows whose place only the picture tells (Wayland).
+find_view() {
+  local at
+  at=$(awk '$3 == 1 && $4 == 0 && $5 == 0 { hit[$1 "," $2] = 1 }
+    END { for (k in hit) { split(k, p, ","); x = p[1]; y = p[2]
+            if (((x + 246) "," y) in hit && (x "," (y + 53)) in hit && ((x + 246) "," (y + 53)) in hit) {
+              print x - 7, y - 21; exit } } }' "$1.txt")
+  [ -n "$at" ] || return 1
+  read -r VIEW_X VIEW_Y <<<"$at"
+  VIEW_W=320 VIEW_H=320
+}
+
+# A screenshot into $1 in which the view can be found.
+view_shown() { shot "$1" && find_view "$1"; }
+
+# Starts weston with one output of $1 (WxH) as a window of the running X server (weston's x11 back end has a seat
+# and a keyboard; its headless one has none), with a private runtime directory and socket. Sets WAYLAND_DISPLAY,
+# WESTON_WIN and OUT_X OUT_Y OUT_W OUT_H, the output's place on the X screen. Keys sent with press() go to weston's
+# window, which hands them to the focused Wayland surface.
+start_weston() {
+  local size=${1:-1024x768} info
+  export XDG_RUNTIME_DIR=$E2E_TMP/runtime HOME=$E2E_TMP/home
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+  # No panel: nothing on the output but the game's windows, and no launcher that a stray click would start.
+  printf '[shell]\npanel-position=none\n' >"$E2E_TMP/weston.ini"
+  weston --backend=x11-backend.so --use-pixman --socket=pellimore-wayland --width="${size%x*}" \
+    --height="${size#*x}" --idle-time=0 --config="$E2E_TMP/weston.ini" >"$E2E_TMP/weston.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 20 test -S "$XDG_RUNTIME_DIR/pellimore-wayland" || fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
+  export WAYLAND_DISPLAY=pellimore-wayland
+  # xdotool's search does not find weston's window; xwininfo's tree does.
+  wait_for 10 eval 'WESTON_WIN=$(xwininfo -root -tree | awk "/\"Weston Compositor/ {print \$1; exit}"); [ -n "$WESTON_WIN" ]' ||
+    fail "no window from weston"
+  WESTON_WIN=$((WESTON_WIN))
+  # Asked again until openbox, slow on a busy machine, has given it the focus.
+  wait_for 20 eval 'xdotool windowactivate "$WESTON_WIN" >/dev/null 2>&1; sleep 0.1;
+    [ "$(xdotool getwindowfocus)" = "$WESTON_WIN" ]' || fail "weston's window did not get the focus"
+  info=$(xwininfo -id "$WESTON_WIN")
+  OUT_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  OUT_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  OUT_W=${size%x*} OUT_H=${size#*x}
+}
+
+# Starts headless mutter, GNOME's compositor, in a session bus of its own, with a private runtime directory and a
+# virtual monitor of $1; sets WAYLAND_DISPLAY and MUTTER_PID.
+start_mutter() {
+  local size=${1:-1024x768}
+  unset DISPLAY
+  export XDG_RUNTIME_DIR=$E2E_TMP/runtime HOME=$E2E_TMP/home
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+  dbus-run-session -- sh -c 'echo $$ >"$0"; exec mutter --wayland --headless --no-x11 \
+    --wayland-display=pellimore-mutter --virtual-monitor "$1"' "$E2E_TMP/mutter.pid" "$size" \
+    >"$E2E_TMP/mutter.log" 2>&1 &
+  local session=$!
+  wait_for 30 test -S "$XDG_RUNTIME_DIR/pellimore-mutter" ||
+    { kill "$session"; fail "mutter did not start: $(cat "$E2E_TMP/mutter.log")"; }
+  MUTTER_PID=$(cat "$E2E_TMP/mutter.pid")
+  # Only mutter is ended: dbus-run-session then ends its bus itself, which a kill of it would leave running.
+  E2E_PIDS+=("$MUTTER_PID")
+  export WAYLAND_DISPLAY=pellimore-mutter
+}
+
+# Starts the game on the Wayland display alone, as in a session without XWayland; sets GAME_PID. Whatever was set
+# in GAME_ENV (NAME=value words) goes into its environment.
+start_wayland_game() {
+  env -u DISPLAY ${GAME_ENV:-} "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  GAME_PID=$!
+  E2E_PIDS+=("$GAME_PID")
+}
+
+# Fails if the game's standard error tells of an abort or a failed assertion.
+expect_clean_end() {
+  ! grep -E 'Assertion|Aborted|core dumped|AddressSanitizer' "$E2E_TMP/game.err" ||
+    fail "the game did not end cleanly: $(grep -v '^ALSA' "$E2E_TMP/game.err")"
+}
+
+# Prints the pixels of screenshot $1 in the $4 x $5 rectangle at ($2, $3), relative to its corner: pictures of two
+# runs whose windows stood in different places compare with cmp.
+relative_pixels() {
+  awk -v x0="$2" -v y0="$3" -v w="$4" -v h="$5" \
+    '$1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h { print $1 - x0, $2 - y0, $3, $4, $5 }' "$1.txt"
+}
+
+# Counts the pixels in which the full-screen pixel lists of screenshots $1 and $2 differ.
+changed_pixels() { paste -d' ' "$1.txt" "$2.txt" | awk '$3 != $8 || $4 != $9 || $5 != $10 { n++ } END { print n + 0 }'; }

@@ -1,0 +1,87 @@
+#!/bin/bash
+# Full screen beside the window on screens of three sizes under Xvfb, and the window on native Wayland (weston in
+# Xvfb): the game's CPU time over wall time in play, the path its frames took (from bench/pacing_probe.so), and
+# the time one presentation takes (tick_bench's Present on that X server). Each setting runs RUNS times; the
+# medians go into markdown table rows. Usage: fullscreen.sh [PELLIMORE] [BENCH-BUILD-DIR] [SECONDS] [RUNS]
+set -u
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PELLIMORE=${1:-$ROOT/build/bench/pellimore}
+BENCH=${2:-$ROOT/build/bench/bench}
+SECONDS_OF_PLAY=${3:-5}
+RUNS=${4:-3}
+
+# One screen size in a process of its own, so that each gets a fresh X server: prints
+# "window-cpu window-path full-cpu full-path window-present-us full-present-us" per run.
+if [ "${FULLSCREEN_BENCH_SIZE:-}" ]; then
+  source "$ROOT/tests/e2e/lib.sh"
+  cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
+  # The game in play for SECONDS_OF_PLAY; prints its CPU share and the path of its frames.
+  measure() {
+    local log=$E2E_TMP/frames.$RANDOM c0 c1 t0 t1
+    LD_PRELOAD=$BENCH/pacing_probe.so PELLIMORE_PROBE_LOG=$log start_game -slow "$@"
+    press space
+    sleep 1
+    c0=$(cpu_ns "$GAME_PID") t0=$EPOCHREALTIME
+    sleep "$SECONDS_OF_PLAY"
+    c1=$(cpu_ns "$GAME_PID") t1=$EPOCHREALTIME
+    press Escape
+    expect_exit_within "$GAME_PID" 5
+    awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f ", c / 10 / w }'
+    tail -1 "$log" | awk '{ printf "%s ", $3 }'
+  }
+  # tick_bench's median time of one presentation (microseconds) in the layout $1, on this X server.
+  present_us() {
+    SDL_VIDEODRIVER=x11 "$BENCH/tick_bench" --benchmark_filter="^Present/$1/" 2>/dev/null |
+      awk '$1 ~ /_median$/ { printf "%.0f ", $2 }'
+  }
+  start_x "$FULLSCREEN_BENCH_SIZE"
+  for ((run = 0; run < RUNS; run++)); do
+    measure
+    measure -fullscreen
+    present_us 320x320x32
+    present_us 321x321x16
+    echo
+  done
+  exit 0
+fi
+
+# Native Wayland: the window on weston, its CPU share and path.
+if [ "${FULLSCREEN_BENCH_WAYLAND:-}" ]; then
+  source "$ROOT/tests/e2e/lib.sh"
+  cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
+  start_x 1200x900
+  start_weston 1024x768
+  for ((run = 0; run < RUNS; run++)); do
+    log=$E2E_TMP/frames.$run
+    GAME_ENV="LD_PRELOAD=$BENCH/pacing_probe.so PELLIMORE_PROBE_LOG=$log" start_wayland_game -slow
+    wait_for 20 test -s "$log" || fail "no frames from the game on weston"
+    sleep 1
+    press space
+    sleep 1
+    c0=$(cpu_ns "$GAME_PID") t0=$EPOCHREALTIME
+    sleep "$SECONDS_OF_PLAY"
+    c1=$(cpu_ns "$GAME_PID") t1=$EPOCHREALTIME
+    press Escape
+    expect_exit_within "$GAME_PID" 5
+    awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f ", c / 10 / w }'
+    tail -1 "$log" | awk '{ print $3 }'
+  done
+  exit 0
+fi
+
+[ -x "$PELLIMORE" ] && [ -f "$BENCH/pacing_probe.so" ] && [ -x "$BENCH/tick_bench" ] ||
+  { echo "build first: cmake -B build/bench -DPELLIMORE_BENCH=ON && cmake --build build/bench" >&2; exit 1; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }'; }
+
+for size in 1024x768 1920x1080 3840x2160; do
+  out=$(FULLSCREEN_BENCH_SIZE=$size bash "$0" "$PELLIMORE" "$BENCH" "$SECONDS_OF_PLAY" "$RUNS") || exit 1
+  wcpu=$(awk '{ print $1 }' <<<"$out" | median) fcpu=$(awk '{ print $3 }' <<<"$out" | median)
+  wpath=$(awk 'END { print $2 }' <<<"$out") fpath=$(awk 'END { print $4 }' <<<"$out")
+  wus=$(awk '{ print $5 }' <<<"$out" | median) fus=$(awk '{ print $6 }' <<<"$out" | median)
+  case $size in 1920x1080) goal="full screen ≤ 5" ;; 3840x2160) goal="full screen ≤ 10" ;; *) goal="" ;; esac
+  echo "| $size screen, window / full screen: CPU time over wall time (% of one core), medians of $RUNS, path | $wcpu ($wpath) / $fcpu ($fpath) | | $goal |"
+  echo "| $size screen, window / full screen: one presentation (µs), tick_bench median | $wus / $fus | | |"
+done
+out=$(FULLSCREEN_BENCH_WAYLAND=1 bash "$0" "$PELLIMORE" "$BENCH" "$SECONDS_OF_PLAY" "$RUNS") || exit 1
+echo "| native Wayland window (weston, CPU rendering): CPU time over wall time (% of one core), median of $RUNS, path | $(awk '{ print $1 }' <<<"$out" | median) ($(awk 'END { print $2 }' <<<"$out")) | | |"
