@@ -1,6 +1,11 @@
 // Play to sound at a sound server's sink, and drop-outs: plays the red stone through the game's own sound device
 // at uneven intervals while parec records the sink's monitor, then finds each play in the recording.
-// Usage: sound_latency SINK SECONDS. Prints "plays N found N latency_p50_ms X p99_ms Y max_ms Z dropouts D".
+// Usage: sound_latency SINK SECONDS [game|reference|silent]. "reference" plays the same wave through a plain SDL
+// device of the same format and buffer whose callback only copies it, to tell the game's losses from those of SDL,
+// the server and the recorder; "silent" plays nothing and only counts the recorder's own losses.
+// Prints "plays N found N latency_p50_ms X p99_ms Y max_ms Z dropouts D ... recorder_losses L at_losses A", where
+// a recorder loss is a stretch of the monitor that never reached the recording (its samples fall behind the
+// clock), and A counts the drop-outs that overlap one: those are the rig's, not the player's.
 // A recorded chunk's samples are placed in time by the chunk that came soonest after its samples (the least
 // delayed), so a figure includes the monitor's own small delay: an upper bound on the way to the sink.
 #include "Classes.h"
@@ -8,6 +13,7 @@
 #include "Embedded.h"
 #include "Wave.h"
 
+#include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
@@ -17,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +72,74 @@ void Record(FILE* Pipe, TRecording& R, std::atomic<bool>& Stop) {
   }
 }
 
+// A plain player beside the game's: one device of the game's format and buffer whose callback copies the wave.
+class TReference {
+ public:
+  explicit TReference(const TWave& W) {
+    for (std::uint8_t B : W.Data())
+      for (int C = 0; C < TMixer::Channels; ++C) FWave.push_back(static_cast<std::int16_t>((B - 128) * 256));
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("SDL audio: ") + SDL_GetError());
+    SDL_AudioSpec Want{}, Spec{};
+    Want.freq = TMixer::Frequency;
+    Want.format = AUDIO_S16SYS;
+    Want.channels = TMixer::Channels;
+    Want.samples = TDXSound::BufferLength;
+    Want.callback = Mix;
+    Want.userdata = this;
+    FId = SDL_OpenAudioDevice(nullptr, 0, &Want, &Spec, 0);
+    if (FId == 0) throw std::runtime_error(std::string("opening the default output: ") + SDL_GetError());
+    FSamples = Spec.samples;
+    SDL_PauseAudioDevice(FId, 0);
+  }
+  ~TReference() {
+    SDL_CloseAudioDevice(FId);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  void Play() { FStart = true; }
+  int BufferSamples() const { return FSamples; }
+
+ private:
+  static void SDLCALL Mix(void* UserData, Uint8* Stream, int Len) {
+    auto* R = static_cast<TReference*>(UserData);
+    auto* Out = reinterpret_cast<std::int16_t*>(Stream);
+    const std::size_t N = static_cast<std::size_t>(Len) / sizeof(std::int16_t);
+    if (R->FStart.exchange(false)) R->FAt = 0;
+    for (std::size_t I = 0; I < N; ++I) Out[I] = R->FAt < R->FWave.size() ? R->FWave[R->FAt++] : 0;
+  }
+  std::vector<std::int16_t> FWave;
+  std::size_t FAt = ~std::size_t{0} >> 1;
+  std::atomic<bool> FStart{false};
+  SDL_AudioDeviceID FId = 0;
+  int FSamples = 0;
+};
+
+// The stretches (wall ms, from / to) where the recording lost samples: the wall time of sample 0 as the least
+// delayed chunk tells it moves later for good. Compared over a second before and a second after each chunk, so
+// that chunks merely delivered late move nothing.
+std::vector<std::pair<double, double>> RecorderLosses(const std::vector<TChunk>& Chunks) {
+  std::vector<std::pair<double, double>> Losses;
+  const auto Sample0 = [&](std::size_t I) { return Chunks[I].At - Chunks[I].End * 1000 / Rate; };
+  std::size_t Before = 0, After = 0;
+  for (std::size_t I = 0; I < Chunks.size(); ++I) {
+    while (Chunks[Before].At < Chunks[I].At - 1000) ++Before;
+    After = std::max(After, I);
+    while (After + 1 < Chunks.size() && Chunks[After + 1].At <= Chunks[I].At + 1000) ++After;
+    if (Before == I || After == I || Chunks[After].At < Chunks[I].At + 900 || Chunks[I].At - Chunks[Before].At < 900)
+      continue;
+    double Early = 1e300, Late = 1e300;
+    for (std::size_t J = Before; J < I; ++J) Early = std::min(Early, Sample0(J));
+    for (std::size_t J = I; J <= After; ++J) Late = std::min(Late, Sample0(J));
+    // A millisecond is 44 samples; the least delayed chunk in a second is delayed by well under that.
+    if (Late - Early > 1.0) {
+      if (!Losses.empty() && Chunks[I].At - Losses.back().second < 1000)
+        Losses.back().second = Chunks[I].At;
+      else
+        Losses.push_back({Chunks[I].At - 1000, Chunks[I].At});
+    }
+  }
+  return Losses;
+}
+
 double Percentile(std::vector<double> V, double P) {
   if (V.empty()) return NAN;
   std::sort(V.begin(), V.end());
@@ -73,8 +149,9 @@ double Percentile(std::vector<double> V, double P) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s SINK SECONDS\n", argv[0]);
+  const std::string Mode = argc == 4 ? argv[3] : "game";
+  if ((argc != 3 && argc != 4) || (Mode != "game" && Mode != "reference" && Mode != "silent")) {
+    std::fprintf(stderr, "usage: %s SINK SECONDS [game|reference|silent]\n", argv[0]);
     return 2;
   }
   const std::string Command = std::string("exec parec -d ") + argv[1] +
@@ -88,15 +165,28 @@ int main(int argc, char** argv) {
   std::atomic<bool> Stop{false};
   std::thread Recorder(Record, Pipe, std::ref(R), std::ref(Stop));
 
+  TWave W = TWave::Read(red_stone_wav.Bytes());
   TComponent Form(nullptr);
-  auto* List = new TDXWaveList(&Form);
-  List->ReadDefinition({"DXWaveList1", "DXSound1", {{"red stone", false, 0, red_stone_wav.Bytes()}}, 0, 0});
-  auto* Sound = new TDXSound(&Form);
-  Sound->ReadDefinition({"DXSound1", false, {}, 0, 0});
-  List->Loaded();
-  Sound->Loaded();
-  Sound->Initialize();
-  if (!Sound->Initialized()) return 1;
+  TDXWaveList* List = nullptr;
+  TDXSound* Sound = nullptr;
+  std::unique_ptr<TReference> Reference;
+  if (Mode == "game") {
+    List = new TDXWaveList(&Form);
+    List->ReadDefinition({"DXWaveList1", "DXSound1", {{"red stone", false, 0, red_stone_wav.Bytes()}}, 0, 0});
+    Sound = new TDXSound(&Form);
+    Sound->ReadDefinition({"DXSound1", false, {}, 0, 0});
+    List->Loaded();
+    Sound->Loaded();
+    Sound->Initialize();
+    if (!Sound->Initialized()) return 1;
+  } else if (Mode == "reference") {
+    try {
+      Reference = std::make_unique<TReference>(W);
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "sound_latency: %s\n", E.what());
+      return 1;
+    }
+  }
 
   // The recording must run before the first play, and the output must have settled: a PulseAudio null sink plays
   // nothing for the first second or so of a new stream, while it lowers its latency to the stream's.
@@ -105,19 +195,26 @@ int main(int argc, char** argv) {
   std::vector<double> Plays;
   const double End = NowMs() + std::atof(argv[2]) * 1000;
   while (NowMs() < End) {
-    Plays.push_back(NowMs());
-    List->Items[0].Play(false);
+    if (Mode != "silent") Plays.push_back(NowMs());
+    if (List) List->Items[0].Play(false);
+    if (Reference) Reference->Play();
     // Longer than the wave (193 ms), so that no two plays overlap, at no fixed phase to the device's buffers.
     std::this_thread::sleep_for(std::chrono::microseconds(250000 + Random() % 100000));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Stop = true;
-  const int Buffer = Sound->BufferSamples();
-  Sound->Finalize();
+  const int Buffer = Sound ? Sound->BufferSamples() : Reference ? Reference->BufferSamples() : 0;
+  if (Sound) Sound->Finalize();
+  Reference.reset();
   pclose(Pipe);
   Recorder.join();
-
-  TWave W = TWave::Read(red_stone_wav.Bytes());
+  const auto Losses = RecorderLosses(R.Chunks);
+  const auto AtLoss = [&](double Play) {
+    for (const auto& [From, To] : Losses)
+      if (Play < To + 50 && Play + 400 > From) return true;
+    return false;
+  };
+  int AtLosses = 0;
   std::vector<double> Wave;
   for (std::uint8_t B : W.Data()) Wave.push_back((B - 128) * 256.0);
   double WaveEnergy = 0;
@@ -138,6 +235,7 @@ int main(int argc, char** argv) {
       }
     if (Onset < 0 || Onset + static_cast<long>(Wave.size()) > static_cast<long>(R.Samples.size())) {
       ++Dropouts;
+      AtLosses += AtLoss(Play);
       continue;
     }
     Latencies.push_back(Offset + Onset * 1000 / Rate - Play);
@@ -154,10 +252,18 @@ int main(int argc, char** argv) {
     // millisecond in the thump shifts what follows it and falls well below 0.95.
     const double Match = Own > 0 ? Cross / std::sqrt(Own * WaveEnergy) : 0;
     Worst = std::min(Worst, Match);
-    if (Match < 0.95) ++Dropouts;
+    if (Match < 0.95) {
+      ++Dropouts;
+      AtLosses += AtLoss(Play);
+      if (std::getenv("SOUND_LATENCY_EACH"))
+        std::fprintf(stderr, "drop-out at %.0f ms, match %.3f%s\n", Play - Plays.front(), Match,
+                     AtLoss(Play) ? ", at a recorder loss" : "");
+    }
   }
-  std::printf("plays %zu found %zu latency_p50_ms %.1f p99_ms %.1f max_ms %.1f dropouts %d worst %.3f buffer %d\n",
-              Plays.size(), Latencies.size(), Percentile(Latencies, 0.5), Percentile(Latencies, 0.99),
-              Percentile(Latencies, 1.0), Dropouts, Worst, Buffer);
+  std::printf(
+      "plays %zu found %zu latency_p50_ms %.1f p99_ms %.1f max_ms %.1f dropouts %d worst %.3f buffer %d "
+      "recorder_losses %zu at_losses %d\n",
+      Plays.size(), Latencies.size(), Percentile(Latencies, 0.5), Percentile(Latencies, 0.99),
+      Percentile(Latencies, 1.0), Dropouts, Worst, Buffer, Losses.size(), AtLosses);
   return 0;
 }

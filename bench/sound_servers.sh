@@ -44,18 +44,30 @@ startup() {
           title, runs, t[int((NR + 1) / 2)], t[NR] }'
 }
 
-# Plays for $2 seconds through driver $3; prints the row named $1 with goal $4.
+# Plays for $2 seconds through driver $3 (the game's device, or the plain reference player with $5 = reference);
+# prints the row named $1 with goal $4. Drop-outs that overlap a loss of the recorder's own are the rig's.
 latency() {
   local out
-  out=$(SDL_AUDIODRIVER=$3 "$BENCH/sound_latency" "$SINK" "$2" 2>>"$E2E_TMP/latency.log") ||
+  out=$(SDL_AUDIODRIVER=$3 "$BENCH/sound_latency" "$SINK" "$2" "${5:-game}" 2>>"$E2E_TMP/latency.log") ||
     fail "sound_latency failed: $(cat "$E2E_TMP/latency.log")"
   awk -v title="$1" -v goal="$4" '{
     for (i = 1; i < NF; i += 2) v[$i] = $(i + 1)
-    printf "| play to the first sample at the sink, %s: p50 / p99 / max of %d plays (ms), drop-outs, worst match, buffer | %s / %s / %s, %s drop-outs (%d not found), %s, %s frames | | %s |\n",
-      title, v["plays"], v["latency_p50_ms"], v["p99_ms"], v["max_ms"], v["dropouts"], v["plays"] - v["found"], v["worst"], v["buffer"], goal }' <<<"$out"
+    printf "| play to the first sample at the sink, %s: p50 / p99 / max of %d plays (ms), drop-outs (at recorder losses), worst match, buffer | %s / %s / %s, %s drop-outs (%s), %d not found, %s, %s frames | | %s |\n",
+      title, v["plays"], v["latency_p50_ms"], v["p99_ms"], v["max_ms"], v["dropouts"], v["at_losses"], v["plays"] - v["found"], v["worst"], v["buffer"], goal }' <<<"$out"
 }
 
-# The same with a busy loop on every core, at the lowest priority, for DROPOUT_SECONDS.
+# The recorder alone for $2 seconds: the stretches of the monitor it lost, with nothing playing.
+recorder_alone() {
+  local out
+  out=$("$BENCH/sound_latency" "$SINK" "$2" silent 2>>"$E2E_TMP/latency.log") ||
+    fail "sound_latency failed: $(cat "$E2E_TMP/latency.log")"
+  awk -v title="$1" -v s="$2" '{
+    for (i = 1; i < NF; i += 2) v[$i] = $(i + 1)
+    printf "| the recorder alone, %s: stretches of the monitor lost in %d s | %s | | |\n", title, s, v["recorder_losses"] }' <<<"$out"
+}
+
+# With a busy loop on every core, at the lowest priority: the game, a plain SDL player of the same buffer, and the
+# recorder alone, one after the other under the same load, DROPOUT_SECONDS each.
 dropouts() {
   local busy=() i
   for ((i = 0; i < $(nproc); i++)); do
@@ -64,6 +76,8 @@ dropouts() {
     E2E_PIDS+=($!)
   done
   latency "$1, every core busy for ${DROPOUT_SECONDS} s" "$DROPOUT_SECONDS" "$2" "no drop-out"
+  latency "$1, a plain SDL player, every core busy for ${DROPOUT_SECONDS} s" "$DROPOUT_SECONDS" "$2" "" reference
+  recorder_alone "$1, every core busy" "$DROPOUT_SECONDS"
   for i in "${busy[@]}"; do kill "$i"; done
   for i in "${busy[@]}"; do wait "$i" 2>/dev/null; done
 }
