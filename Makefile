@@ -38,13 +38,19 @@ $(BUILD)/pellimore: deps $(BUILD)/Makefile FORCE
 run: $(BUILD)/pellimore
 	./$(BUILD)/pellimore $(ARGS)
 
+# Quiet unless something fails: a line per step, CTest's results as progress marks and a summary, and every failure
+# in full. The sanitizer pass runs the unit tests and the real-window cases again against the ASan + UBSan build.
+QUIET := bash tests/quiet.sh
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+                 UBSAN_OPTIONS=print_stacktrace=1
+
 test: deps $(BUILD)/Makefile
-	cmake --build $(BUILD) -j$(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) -L unit
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON && cmake --build $(ASAN_BUILD) -j$(JOBS)'
+	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e'
 
 # The real-window cases alone, under Xvfb.
 e2e: deps $(BUILD)/Makefile
@@ -80,9 +86,9 @@ fuzz-deps:
 
 # Builds every libFuzzer target with clang and runs them side by side for FUZZ_SECONDS each.
 fuzz: fuzz-deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON \
-	  -DPELLIMORE_TESTS=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang-14 CXX=clang++-14 cmake -S . \
+	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF && \
+	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
 	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz $(FUZZ_BUILD)/seeds/keys_fuzz
 	@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
 	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
