@@ -42,7 +42,7 @@ run: $(BUILD)/pellimore
 # in full. The sanitizer pass runs the unit tests and the real-window cases again against the ASan + UBSan build.
 QUIET := bash tests/quiet.sh
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-                 UBSAN_OPTIONS=print_stacktrace=1
+                 UBSAN_OPTIONS=print_stacktrace=1 E2E_TIME_SCALE=4
 
 test: deps $(BUILD)/Makefile
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
