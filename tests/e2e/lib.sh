@@ -207,14 +207,24 @@ expect_pixel() {
     fail "pixel ($2,$3) is ($got), expected ($want)${5:+ within $5}"
 }
 
-# Waits up to $2 seconds (times E2E_TIME_SCALE) for process $1 to end; sets EXIT_CODE and EXIT_MS. Fails if it
-# does not end.
+# Waits for process $1 to end within $2 seconds (times E2E_TIME_SCALE) of the machine's own time; sets EXIT_CODE
+# and EXIT_MS. Fails if it does not end. On a busy machine this loop's own wake-ups come late, and so do the game's
+# and the X server's: every millisecond this loop was kept waiting beyond its 10 ms naps (and 5 ms for starting
+# them) extends the limit, to at most ten times the limit. On a quiet machine the limit stays as given.
 expect_exit_within() {
-  local pid=$1 limit_ms=$(($2 * 1000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME
+  local pid=$1 limit_ms=$(($2 * 1000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME late_ms=0 lap lap_ms state
   while kill -0 "$pid" 2>/dev/null; do
-    if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ]; then break; fi
-    (($(elapsed_ms "$start") > limit_ms)) && fail "process $pid still running after $((limit_ms / 1000)) s"
+    state=
+    read -r _ _ state _ 2>/dev/null <"/proc/$pid/stat"
+    [ "$state" = Z ] && break
+    if (($(elapsed_ms "$start") > limit_ms + (late_ms < 9 * limit_ms ? late_ms : 9 * limit_ms))); then
+      fail "process $pid still running after $(($(elapsed_ms "$start") / 1000)).$(($(elapsed_ms "$start") % 1000 / 100)) s" \
+        "($2 s allowed, plus $late_ms ms that this check itself waited for the processor)"
+    fi
+    lap=$EPOCHREALTIME
     sleep 0.01
+    lap_ms=$(elapsed_ms "$lap")
+    ((lap_ms > 15)) && late_ms=$((late_ms + lap_ms - 15))
   done
   wait "$pid"
   EXIT_CODE=$?
