@@ -89,22 +89,25 @@ fuzz: fuzz-deps
 	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang-14 CXX=clang++-14 cmake -S . \
 	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF && \
 	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
-	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz $(FUZZ_BUILD)/seeds/keys_fuzz
+	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
 	@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
 	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
-	@# Key seeds: a seed, the level, then keys (below 0x80) and runs of ticks: a game over and a restart, a
-	@# steered level 1, and the last level with its wrap to 0.
-	@printf '\001\000\000\000\001\001\377\377\377\377\000\001\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/game_over
-	@printf '\002\000\000\000\001\003\001\210\002\210\005\210\004\230\006\007\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/steer
-	@printf '\003\000\000\000\377\001\377\005\377\002\377\000' >$(FUZZ_BUILD)/seeds/keys_fuzz/last_level
+	@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
+	@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 700 keys), not grown a byte at a time.
 	@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
-	  n=$$(basename $$f); case $$n in keys_fuzz) len=512 ;; *) len=30000 ;; esac; \
+	  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=1405 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
 	  mkdir -p corpus/$$n seeds/$$n; \
-	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -artifact_prefix=$$n- \
+	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) $$len -artifact_prefix=$$n- \
 	    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
 	for f in fuzz/*_fuzz; do n=$$(basename $$f); \
-	  echo "$$n: $$(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' $$n.log || echo 'FAILED, see $(FUZZ_BUILD)/'$$n.log)"; \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$n.log); \
+	  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$n.log); \
+	  if [ -n "$$runs" ]; then \
+	    echo "$$n: $$runs inputs in $(FUZZ_SECONDS) s, $$rate a second; corpus $$(ls corpus/$$n | wc -l) inputs," \
+	      "the longest $$(for c in corpus/$$n/*; do wc -c <"$$c"; done | sort -n | tail -1) bytes"; \
+	    grep -h '^keys_fuzz depth:' $$n.log | sed 's/^/  /'; \
+	  else echo "$$n: FAILED, its log ($(FUZZ_BUILD)/$$n.log) but for the progress lines:"; grep -v '^#[0-9]' $$n.log; fi; \
 	done; exit $$status
 
 # A million ticks of the headless game with a random player under AddressSanitizer and UBSan.
