@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 180
 SOAK_TICKS ?= 1000000
 
-PACKAGES := libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils \
+PACKAGES := libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils \
             imagemagick fonts-dejavu-core openbox cmake g++ pkg-config desktop-file-utils appstream groff-base
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
