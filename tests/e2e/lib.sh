@@ -29,12 +29,15 @@ e2e_private_env
 # Fails with what the sanitizers reported in the standard error of the games this case ran, if anything.
 check_sanitizer_reports() {
   local f found=0
+  # Said once: the exit runs the check again.
+  [ -n "${E2E_SANITIZERS_REPORTED:-}" ] && return 1
   for f in "$E2E_TMP"/game*.err; do
     [ -f "$f" ] || continue
     if grep -q -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$f"; then
       echo "FAIL: the sanitizers reported in $(basename "$f"):" >&2
       sed 's/^/  | /' "$f" >&2
       found=1
+      E2E_SANITIZERS_REPORTED=1
     fi
   done
   return $((found == 0 ? 0 : 1))
