@@ -44,13 +44,16 @@ QUIET := bash tests/quiet.sh
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
                  UBSAN_OPTIONS=print_stacktrace=1 E2E_TIME_SCALE=4
 
+# CTEST_ARGS go to both CTest runs, as in make test CTEST_ARGS='-E SomeCase'.
+CTEST_ARGS ?=
+
 test: deps $(BUILD)/Makefile
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
-	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS)
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON && cmake --build $(ASAN_BUILD) -j$(JOBS)'
-	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e'
+	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
 
 # The real-window cases alone, under Xvfb.
 e2e: deps $(BUILD)/Makefile

@@ -86,10 +86,9 @@ case_window() {
   [ "$(xdotool getwindowname "$GAME_WIN")" = "pellimore v0.6a" ] ||
     fail "caption is '$(xdotool getwindowname "$GAME_WIN")'"
   xprop -id "$GAME_WIN" WM_CLASS | grep -q '"pellimore", "pellimore"' || fail "WM_CLASS is $(xprop -id "$GAME_WIN" WM_CLASS)"
-  expect_centred
-  OX=$VIEW_X OY=$VIEW_Y
   # The plate's fill shows once the first frame is on the screen.
   shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
+  expect_centred
   expect_ready_screen "$E2E_TMP/ready.png"
 }
 
@@ -99,9 +98,11 @@ case_big() {
   start_game -big
   client_geometry
   [ "$VIEW_W" = 400 ] && [ "$VIEW_H" = 400 ] || fail "client area with -big is ${VIEW_W}x${VIEW_H}, expected 400x400"
+  # The first frames: the plate's fill and the trail square under the hero.
+  shot_view_until "$E2E_TMP/big.png" eval '[ "$(pixel "$E2E_TMP/big.png" 130 25)" = "0 192 0" ] &&
+    (($(share_of_background "$E2E_TMP/big.png" 212 212 213 213 90 90 90) == 100))' ||
+    fail "no title plate, or no trail under the big hero's nose, in $E2E_START_SECONDS s"
   expect_centred
-  OX=$VIEW_X OY=$VIEW_Y
-  shot_view_when "$E2E_TMP/big.png" 130 25 "0 192 0"
   # The big hero at (200, 200): face, eye, pupil; its black pixels are skipped, so its nose shows the trail square
   # of its own cell beneath it, and its frame the plain background.
   expect_pixel "$E2E_TMP/big.png" 201 201 "255 255 0"
@@ -321,7 +322,7 @@ case_no_sound() {
   press space
   local s=$E2E_TMP/silent.png
   # Play runs: the energy box is up (a pickup may have changed the bar) and the hero has left a trail.
-  wait_for 20 eval 'shot_view "$s" && (($(share_of_background "$s" 142 162 157 177 90 90 90) == 100))'
+  shot_view_until "$s" eval '(($(share_of_background "$s" 142 162 157 177 90 90 90) == 100))'
   kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
   for p in "300 2" "319 2" "300 11" "319 11"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
   (($(share_of_background "$s" 142 162 157 177 90 90 90) == 100)) || fail "no trail behind the hero"

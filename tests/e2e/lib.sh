@@ -277,13 +277,22 @@ tick_spy_count() {
   echo $((n - 1))
 }
 
-# Takes screenshot $1 of the game's client area again and again, for up to E2E_START_SECONDS, until pixel
-# ($2, $3) of it is "r g b" $4 within $5 (default 0) on each channel: the first frames of a slow start may not be
-# on the screen yet.
+# Takes screenshot $1 of the game's client area again and again, for up to E2E_START_SECONDS, until the command
+# in the remaining arguments succeeds on it: a slow start may not have its first frame on the screen yet, and the
+# window manager may still be placing the window, so the client area's place is read anew for each shot (VIEW_*,
+# and OX, OY with it). Returns 1 if it never does.
+shot_view_until() {
+  local shot_file=$1
+  shift
+  local shot_until=("$@")
+  wait_for "$E2E_START_SECONDS" eval 'client_geometry; OX=$VIEW_X OY=$VIEW_Y; shot_view "$shot_file" && "${shot_until[@]}"'
+}
+
+# Such shots until pixel ($2, $3) of it is "r g b" $4 within $5 (default 0) on each channel.
 shot_view_when() {
-  local shot_file=$1 shot_x=$2 shot_y=$3 shot_rgb=$4 shot_tol=${5:-0}
-  wait_for "$E2E_START_SECONDS" eval 'shot_view "$shot_file" && near "$(pixel "$shot_file" "$shot_x" "$shot_y")" "$shot_rgb" "$shot_tol"' ||
-    fail "pixel ($shot_x,$shot_y) never showed ($shot_rgb) in $E2E_START_SECONDS s; last ($(pixel "$shot_file" "$shot_x" "$shot_y"))"
+  local shot_x=$2 shot_y=$3 shot_rgb=$4 shot_tol=${5:-0}
+  shot_view_until "$1" eval 'near "$(pixel "$shot_file" "$shot_x" "$shot_y")" "$shot_rgb" "$shot_tol"' ||
+    fail "pixel ($shot_x,$shot_y) never showed ($shot_rgb) in $E2E_START_SECONDS s; last ($(pixel "$1" "$shot_x" "$shot_y"))"
 }
 
 # Whether colour "r g b" $1 is $2 within $3 on each channel.
