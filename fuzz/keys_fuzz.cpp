@@ -28,12 +28,15 @@ struct TDepth {
   int Keys = 0, Ticks = 0, HighestLevel = 0, StagesCleared = 0, GamesOver = 0;
 };
 TDepth Deepest;
+// Every key pressed and tick run in the whole run, for a rate comparable across input formats.
+long long AllKeys = 0, AllTicks = 0;
 
 void ReportDepth() {
   std::fprintf(stderr,
                "keys_fuzz depth: at most %d keys and %d ticks in one input; level %d the highest played; at most %d "
-               "stages cleared and %d games over in one input\n",
-               Deepest.Keys, Deepest.Ticks, Deepest.HighestLevel, Deepest.StagesCleared, Deepest.GamesOver);
+               "stages cleared and %d games over in one input; %lld keys and %lld ticks in all\n",
+               Deepest.Keys, Deepest.Ticks, Deepest.HighestLevel, Deepest.StagesCleared, Deepest.GamesOver, AllKeys,
+               AllTicks);
 }
 
 }  // namespace
@@ -71,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       }
     }
   }
+  AllKeys += Depth.Keys;
+  AllTicks += Depth.Ticks;
   Deepest.Keys = std::max(Deepest.Keys, Depth.Keys);
   Deepest.Ticks = std::max(Deepest.Ticks, Depth.Ticks);
   Deepest.HighestLevel = std::max(Deepest.HighestLevel, Depth.HighestLevel);
