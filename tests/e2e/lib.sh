@@ -125,25 +125,28 @@ start_game() {
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   local start=$EPOCHREALTIME
-  wait_for "$E2E_START_SECONDS" game_window || fail "no window from the game $(game_state "$start")"
-  wait_for "$E2E_START_SECONDS" game_focused || fail "the game's window did not get the focus $(game_state "$start")"
+  wait_for "$E2E_START_SECONDS" game_window || game_gave_up "$start" "no window from the game"
+  wait_for "$E2E_START_SECONDS" game_focused || game_gave_up "$start" "the game's window did not get the focus"
 }
 
-# Why a wait for the game gave up: whether it still runs, and everything it and the X server said.
-game_state() {
-  local code state=
+# Fails with $2 and why the wait that began at $1 gave up: whether the game still runs or how it ended, and
+# everything it and the X server said. (The game says nothing while it starts: an empty reason meant that.)
+game_gave_up() {
+  local code state
   if kill -0 "$GAME_PID" 2>/dev/null && [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" != Z ]; then
-    state="after $(($(elapsed_ms "$1") / 1000)) s, the game still running"
+    state="after $(($(elapsed_ms "$1") / 1000)) s, the game is still running"
   else
     wait "$GAME_PID"
     code=$?
     state="after $(($(elapsed_ms "$1") / 1000)) s: the game ended with exit code $code"
     ((code > 128)) && state+=" (signal $((code - 128)))"
   fi
-  echo "$state; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
-  echo "windows on $DISPLAY: $(xwininfo -root -children 2>&1 | grep -c '^ *0x') (focus $(xdotool getwindowfocus 2>&1))"
-  [ -s "$E2E_TMP/xvfb.log" ] && echo "Xvfb said: $(cat "$E2E_TMP/xvfb.log")"
-  [ -s "$E2E_TMP/openbox.log" ] && echo "openbox said: $(cat "$E2E_TMP/openbox.log")"
+  state+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
+  state+="; top-level windows on $DISPLAY: $(xwininfo -root -children 2>&1 | grep -c '^ *0x'),"
+  state+=" focus on $(xdotool getwindowfocus 2>&1)"
+  [ -s "$E2E_TMP/xvfb.log" ] && state+="; Xvfb said: $(cat "$E2E_TMP/xvfb.log")"
+  [ -s "$E2E_TMP/openbox.log" ] && state+="; openbox said: $(cat "$E2E_TMP/openbox.log")"
+  fail "$2: $state"
 }
 
 game_window() {
