@@ -96,9 +96,11 @@ fuzz: fuzz-deps
 	@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
 	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
 	@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
-	@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 700 keys), not grown a byte at a time.
+	@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
+	  >/dev/null || exit 1; done
+	@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 2000 keys), not grown a byte at a time.
 	@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
-	  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=1405 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
+	  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=4005 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
 	  mkdir -p corpus/$$n seeds/$$n; \
 	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) $$len -artifact_prefix=$$n- \
 	    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \

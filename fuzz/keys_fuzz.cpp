@@ -1,5 +1,6 @@
 // Fuzzes the key handler: long sequences of keys, each followed by a number of ticks of the real main form,
-// headless, with the game's invariants checked after every tick.
+// headless, with the game's invariants checked after every tick. The input's format is in keys_format.h.
+#include "keys_format.h"
 #include "keys_fuzz_checks.h"
 #include "soak.h"
 
@@ -9,19 +10,13 @@
 
 namespace {
 
-// The keys that change the game; Esc (it ends the program) and F1 (its dialog needs a display) are left out.
-constexpr std::uint16_t Keys[] = {13, 32, 37, 38, 39, 40, 113, 114};
-// Enough for a game to run out of energy twice over, or for hundreds of turns; a tick draws a whole frame, so
-// this bounds the slowest input to about a second.
+// Enough for a game to run out of energy twice over, or for ten stages of a steered game; a tick draws a whole
+// frame, so this bounds the slowest input to about a second.
 constexpr int MostTicks = 3000;
 
 soak::THeadlessGame* Game = nullptr;
 
-// Input: four bytes of random seed and the level to start at, then records of two bytes: a key (its index in
-// Keys, modulo their number), then the ticks that follow it: 0 to 3 for most values (the low two bits), as a
-// player presses keys, and from 0xE0 on a long run of 8 to 256 ticks (8 per step above 0xDF).
-constexpr std::size_t HeaderSize = 5;
-int TicksOf(std::uint8_t Byte) { return Byte < 0xE0 ? Byte & 0x03 : 8 * (Byte - 0xDF); }
+using namespace keys_format;
 
 // The deepest input so far, for the report at the end of the run.
 struct TDepth {
@@ -57,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Form1->StartLevel();
   TDepth Depth;
   for (std::size_t I = HeaderSize; I + 1 < Size && Depth.Ticks < MostTicks; I += 2) {
-    Game->Key(Keys[Data[I] % std::size(Keys)]);
-    ++Depth.Keys;
+    if (const std::uint16_t Key = KeyOf(Data[I])) {
+      Game->Key(Key);
+      ++Depth.Keys;
+    }
     for (int N = TicksOf(Data[I + 1]); N > 0 && Depth.Ticks < MostTicks; --N) {
       const TGameState Before = GameState;
       Game->Tick();

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Writes the key fuzzer's seeds into $1: records of a key (0 Enter, 1 Space, 2-5 Left, Up, Right, Down, 6 F2, 7 F3)
-# and the ticks after it, behind a random seed and a start level; see keys_fuzz.cpp.
+# and the ticks after it, behind a random seed and a start level; see keys_format.h.
 set -eu
 out=${1:?seed folder}
 mkdir -p "$out"
