@@ -214,18 +214,27 @@ expect_pixel() {
 }
 
 # Waits for process $1 to end within $2 seconds (times E2E_TIME_SCALE) of the machine's own time; sets EXIT_CODE
-# and EXIT_MS. Fails if it does not end. On a busy machine this loop's own wake-ups come late, and so do the game's
-# and the X server's: every millisecond this loop was kept waiting beyond its 10 ms naps (and 5 ms for starting
-# them) extends the limit, to at most ten times the limit. On a quiet machine the limit stays as given.
+# and EXIT_MS. Fails if it does not end. On a busy machine a process waits for the processor: the time the process
+# itself spent ready to run but waiting (the kernel's run-queue count for it), or where that count is missing the
+# time this loop's own wake-ups came late beyond their 10 ms naps (and 5 ms for starting them), extends the limit,
+# to at most ten times the limit. Time spent blocked, as on a sound server that holds up the exit, does not.
 expect_exit_within() {
   local pid=$1 limit_ms=$(($2 * 1000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME late_ms=0 lap lap_ms state
+  local queued0= queued queued_ms=0 excused
+  read -r _ queued0 _ 2>/dev/null <"/proc/$pid/schedstat"
   while kill -0 "$pid" 2>/dev/null; do
     state=
     read -r _ _ state _ 2>/dev/null <"/proc/$pid/stat"
     [ "$state" = Z ] && break
-    if (($(elapsed_ms "$start") > limit_ms + (late_ms < 9 * limit_ms ? late_ms : 9 * limit_ms))); then
+    if [ -n "$queued0" ] && read -r _ queued _ 2>/dev/null <"/proc/$pid/schedstat"; then
+      queued_ms=$(((queued - queued0) / 1000000))
+    fi
+    excused=$((queued_ms > late_ms ? queued_ms : late_ms))
+    ((excused > 9 * limit_ms)) && excused=$((9 * limit_ms))
+    if (($(elapsed_ms "$start") > limit_ms + excused)); then
       fail "process $pid still running after $(($(elapsed_ms "$start") / 1000)).$(($(elapsed_ms "$start") % 1000 / 100)) s" \
-        "($2 s allowed, plus $late_ms ms that this check itself waited for the processor)"
+        "($((limit_ms / 1000)) s allowed, plus $excused ms waiting for the processor:" \
+        "$queued_ms ms the process itself, $late_ms ms this check)"
     fi
     lap=$EPOCHREALTIME
     sleep 0.01
