@@ -206,7 +206,20 @@ void TForm1::DrawStatusLine(const std::string& Text) {
 void TForm1::DXTimer1Timer(TObject*, int LagCount) {
   TDirectDrawSurface& Surface = *DXDraw1->Surface();
 
-  DXImageList1->Items[3].Draw(Surface, -(ViewX + 1) * CellSize, -(ViewY + 1) * CellSize, 0);
+  const int BackLeft = -(ViewX + 1) * CellSize, BackTop = -(ViewY + 1) * CellSize;
+  DXImageList1->Items[3].Draw(Surface, BackLeft, BackTop, 0);
+  // At the larger cell size the 860-pixel picture no longer reaches the board's far cells. What it leaves uncovered
+  // is given its border colour, as the smaller board shows there, rather than keeping old frames, whose stones and
+  // trail would smear into bars.
+  if (CellSize == 25) {
+    const int W = DXDraw1->Width(), H = DXDraw1->Height();
+    const int BackRight = BackLeft + DXImageList1->Items[3].Width(), BackBottom = BackTop + DXImageList1->Items[3].Height();
+    const std::uint32_t Border = Surface.ColorMatch(RGB(24, 105, 35));
+    Surface.FillRect(TRect{0, 0, W, BackTop}, Border);
+    Surface.FillRect(TRect{0, BackBottom, W, H}, Border);
+    Surface.FillRect(TRect{0, BackTop, BackLeft, BackBottom}, Border);
+    Surface.FillRect(TRect{BackRight, BackTop, W, BackBottom}, Border);
+  }
 
   for (int I = 1; I <= 16; ++I)
     for (int J = 1; J <= 16; ++J) {

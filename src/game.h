@@ -1,6 +1,7 @@
 // The game: its state and board, and the main form TForm1 with the handlers that run it.
 #pragma once
 
+#include "Dialogs.h"
 #include "FormDefinition.h"
 
 #include <cstdint>

@@ -127,8 +127,8 @@ TEST_P(TFrameTest, EachCellKindFillsItsSquareOverTheBackground) {
   EXPECT_EQ(S->PixelRGB(1 * Cell() + 3, 2 * Cell() + 3), RGB(255, 255, 255));
 }
 
-// Left of the background at ViewX -8 the surface keeps the frame before; that is where a known colour lies under a
-// trail.
+// Left of the background at ViewX -8 the 20-pixel board keeps the frame before; that is where a known colour lies
+// under a trail. The big board shows the picture's border colour there.
 TEST_P(TFrameTest, TrailSquareDarkensPixelsTwoOrFiveToSeventeenOrTwentyOfItsCell) {
   struct {
     TColor Under, Over;  // what the trail leaves on 32 bits
@@ -142,8 +142,9 @@ TEST_P(TFrameTest, TrailSquareDarkensPixelsTwoOrFiveToSeventeenOrTwentyOfItsCell
     SCOPED_TRACE(C.Under);
     Clear(gsReady);
     ViewX = ViewY = -8;
-    const std::uint32_t Under = S->ColorMatch(C.Under);
-    S->Fill(Under);
+    const bool Big = GetParam().Cell == 25;
+    const std::uint32_t Under = Big ? S->ColorMatch(RGB(24, 105, 35)) : S->ColorMatch(C.Under);
+    S->Fill(S->ColorMatch(C.Under));
     Board[ViewX + 3][ViewY + 5] = ckTrail;
     Tick();
     const int Left = 2 * Cell(), Top = 4 * Cell();
@@ -153,7 +154,7 @@ TEST_P(TFrameTest, TrailSquareDarkensPixelsTwoOrFiveToSeventeenOrTwentyOfItsCell
           const bool In = DX >= From && DX <= From + 15 && DY >= From && DY <= From + 15;
           return In ? DarkenedRaw(Under, 90, 90, 90) : Under;
         }));
-    if (GetParam().BitCount == 32) {
+    if (GetParam().BitCount == 32 && !Big) {
       EXPECT_EQ(S->PixelRGB(Left + From, Top + From + 15), C.Over);
     }
     EXPECT_EQ(S->Pixel(Left + From - 1, Top + From), Under);
@@ -220,9 +221,12 @@ TEST_P(TFrameTest, NoTitleAfterLevelOne) {
   }
 }
 
-TEST_P(TFrameTest, BackgroundIsAnchoredToCellZeroAndElsewhereKeepsTheFrameBefore) {
+// Beyond the picture the 20-pixel board keeps the frame before (the picture's border, one cell wide, is what the last
+// frames left there); the big board, whose cells outgrow the border, is given the border colour each frame.
+TEST_P(TFrameTest, BackgroundIsAnchoredToCellZeroAndBeyondItTheBigBoardShowsItsBorderColour) {
   const std::pair<int, int> Views[] = {{0, 0}, {-8, -8}, {32, 32}, {-8, 32}, {26, 17}, {17, 26}};
   const std::uint32_t Before = S->ColorMatch(RGB(255, 0, 255));
+  const std::uint32_t Beyond = GetParam().Cell == 25 ? S->ColorMatch(RGB(24, 105, 35)) : Before;
   for (const auto& [VX, VY] : Views) {
     SCOPED_TRACE(::testing::Message() << "ViewX " << VX << ", ViewY " << VY);
     Clear(gsReady);
@@ -236,7 +240,7 @@ TEST_P(TFrameTest, BackgroundIsAnchoredToCellZeroAndElsewhereKeepsTheFrameBefore
       const std::optional<TColor> Back = Background(X, Y, VX, VY);
       if (Back) return S->ColorMatch(*Back);
       ++Kept;
-      return Before;
+      return Beyond;
     }));
     // The 860-pixel picture covers the whole view from ViewX -1 on, up to 26 at 320 pixels, 25 at 321 and 17 at 400.
     const int Reach = (860 - Size()) / Cell() - 1;

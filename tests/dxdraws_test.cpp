@@ -1,6 +1,7 @@
 // The drawing surface's operations on surfaces of every depth: fills, darkening, colour matching, pictures, text.
 #include "DXDraws.h"
 #include "Embedded.h"
+#include "Graphics.h"
 #include "drawing_fixture.h"
 
 #include <SDL.h>
@@ -387,26 +388,28 @@ TEST_F(TCanvasTest, TextIsCutAtTheSurfacesEdges) {
   }
 }
 
-// A machine on which fontconfig finds no font: the canvas error at the first text output, the surface untouched.
-TEST_F(TCanvasTest, WithoutAnyFontTheFirstTextOutputRaisesTheCanvasError) {
-  TDirectDrawSurface S(50, 20, 32);
+// A machine on which fontconfig finds no font: the text is drawn all the same, in the program's own DejaVu Sans,
+// which is the face fontconfig offers here; so the pixels and the measures are those of the system's font.
+TEST_F(TCanvasTest, WithoutAnyFontTheTextDrawsInTheProgramsOwnFont) {
+  const char* const Text = "best score:0 | hit space to go! F1 for help";
+  TDirectDrawSurface WithFonts(240, 20, 32);
+  SetUpCanvas(WithFonts);
+  WithFonts.Canvas().TextOut(3, 0, Text);
+  TDirectDrawSurface S(240, 20, 32);
   const std::vector<std::uint32_t> Before = Pixels(S);
   {
     TNoFonts NoFonts;
     ASSERT_TRUE(NoFonts.Ready());
+    ASSERT_EQ(TCanvasFont::FindFile("verdana"), "") << "fontconfig still finds a font";
     SetUpCanvas(S);
-    try {
-      S.Canvas().TextOut(3, 0, "sugar:0 | shild:200");
-      ADD_FAILURE() << "no error";
-    } catch (const Exception& E) {
-      EXPECT_EQ(std::string(E.what()).rfind("Canvas does not allow drawing", 0), 0u) << E.what();
-    }
-    EXPECT_EQ(Pixels(S), Before);
+    S.Canvas().TextOut(3, 0, Text);
     int W = 0, H = 0;
-    EXPECT_THROW(S.Canvas().TextExtent("x", W, H), Exception);
+    S.Canvas().TextExtent(Text, W, H);
+    EXPECT_EQ(W, 235);
+    EXPECT_EQ(H, 13);
   }
-  S.Canvas().TextOut(3, 0, "sugar:0 | shild:200");
-  EXPECT_NE(Pixels(S), Before) << "the fonts are back";
+  EXPECT_NE(Pixels(S), Before);
+  EXPECT_EQ(Pixels(S), Pixels(WithFonts));
 }
 
 }  // namespace

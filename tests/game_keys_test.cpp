@@ -82,7 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"F3Faster", SDLK_F3, 0, gsReady, 0, 0, 1, 0, 23, gsReady, 1, 0, 22},
         TKeyCase{"F3To1", SDLK_F3, 0, gsPlaying, 0, 0, 1, 0, 2, gsPlaying, 1, 0, 1},
         TKeyCase{"F3At1", SDLK_F3, 0, gsPlaying, 0, 0, 1, 0, 1, gsPlaying, 1, 0, 1},
-        TKeyCase{"KeyNotInTheTable", SDLK_a, 0, gsReady, 0, 0, 1, 0, 23, gsReady, 1, 0, 23}),
+        TKeyCase{"KeyNotInTheTable", SDLK_a, 0, gsReady, 0, 0, 1, 0, 23, gsReady, 1, 0, 23},
+        // Both Enter keys are 13; the keypad's arrows are the arrow keys while Num Lock is off, digits while it is on.
+        TKeyCase{"KeypadEnterAfterGameOver", SDLK_KP_ENTER, 0, gsGameOver, 0, 0, 0, 1, 23, gsReady, 1, 0, 23},
+        TKeyCase{"KeypadLeft", SDLK_KP_4, 0, gsPlaying, 3, 3, 0, 1, 23, gsPlaying, -1, 0, 23},
+        TKeyCase{"KeypadUp", SDLK_KP_8, 0, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 0, -1, 23},
+        TKeyCase{"KeypadRight", SDLK_KP_6, 0, gsPlaying, 3, 3, 0, 1, 23, gsPlaying, 1, 0, 23},
+        TKeyCase{"KeypadDown", SDLK_KP_2, 0, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 0, 1, 23},
+        TKeyCase{"KeypadLeftRefusedAtLimit", SDLK_KP_4, 0, gsPlaying, -8, 3, 0, 1, 23, gsPlaying, 0, 1, 23},
+        TKeyCase{"KeypadFourWithNumLock", SDLK_KP_4, KMOD_NUM, gsPlaying, 3, 3, 0, 1, 23, gsPlaying, 0, 1, 23},
+        TKeyCase{"KeypadEightWithNumLock", SDLK_KP_8, KMOD_NUM, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 1, 0, 23}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Keys, EnterAfterAGameOverOrAClearLaysOutTheNextLevel) {

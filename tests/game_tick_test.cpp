@@ -111,6 +111,37 @@ INSTANTIATE_TEST_SUITE_P(
         TItemCase{"GameOverTickEntersRedStone", ckRedStone, 0, 800, 500, 3, 6, -800, 800, 500, 3, 1, gsGameOver}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Each pickup plays its own wave, seen at the wave list as one sounding copy of that item and none of the others.
+TEST_F(TickRules, EachPickupPlaysItsOwnWave) {
+  ASSERT_TRUE(Form1->DXSound1->Initialized()) << "no sound device on SDL's dummy audio driver";
+  const struct {
+    const char* Name;
+    TCellKind Item;
+    int Wave;  // -1: none
+  } Cases[] = {{"sugar cube", ckSugarCube, 0}, {"red stone", ckRedStone, 1}, {"yellow stone", ckYellowStone, 2},
+               {"trail", ckTrail, -1},         {"empty", ckEmpty, -1}};
+  const auto Sounding = [](int Wave) {
+    int N = 0;
+    for (const TSoundCopy& Copy : Form1->DXWaveList1->Items[Wave].Copies()) N += Copy.Sounding;
+    return N;
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // A fresh opening of the device drops every copy of the waves before.
+    Form1->DXSound1->Initialize();
+    ASSERT_TRUE(Form1->DXSound1->Initialized());
+    ClearBoard();
+    ViewX = 0;
+    StepX = 1;
+    StepY = 0;
+    Energy = 5000;
+    StoneDamage = 800;
+    Board[10][9] = C.Item;
+    Tick();
+    for (int Wave = 0; Wave < 3; ++Wave) EXPECT_EQ(Sounding(Wave), Wave == C.Wave ? 1 : 0) << "wave " << Wave;
+  }
+}
+
 TEST_F(TickRules, ARedStoneThatEmptiesTheEnergyEndsTheGameOnTheNextTick) {
   for (std::int32_t Before : {801, 301}) {
     ClearBoard();

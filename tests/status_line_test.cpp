@@ -1,5 +1,6 @@
 // The status line on the real form's surface: the darkened strip, the energy box and bar, the flicker, the texts.
 #include "drawing_fixture.h"
+#include "Graphics.h"
 
 #include <cstdio>
 
@@ -110,19 +111,33 @@ TEST_P(TStatusLineTest, BarFlickersBelowStoneDamageFromTheOneGenerator) {
   EXPECT_EQ(RandomBelow(0xFFFFFF), First);
 }
 
-// Without any font the tick ends at the status line with the canvas error: the board is drawn and the strip
-// darkened, the hero is not drawn and the start cell is not yet trail.
-TEST_P(TStatusLineTest, WithoutAnyFontTheTickEndsAtTheStatusLine) {
-  Clear(gsReady);
-  Board[9][9] = ckStartMark;
-  Board[ViewX + 3][ViewY + 4] = ckSugarCube;
+// Without any font on the machine the tick runs to its end and the status line is drawn in the program's own DejaVu
+// Sans, the very face fontconfig finds here: the strip is the same, pixel for pixel, as with the system's fonts.
+TEST_P(TStatusLineTest, WithoutAnyFontTheStatusLineDrawsInTheProgramsOwnFont) {
+  const auto Frame = [&] {
+    Clear(gsReady);
+    Board[9][9] = ckStartMark;
+    Board[ViewX + 3][ViewY + 4] = ckSugarCube;
+    Tick();
+    return Strip();
+  };
+  const std::vector<std::uint32_t> WithFonts = Frame();
   TNoFonts NoFonts;
   ASSERT_TRUE(NoFonts.Ready());
-  EXPECT_THROW(Tick(), Exception);
+  ASSERT_EQ(TCanvasFont::FindFile("verdana"), "") << "fontconfig still finds a font";
+  // The canvas keeps its font: a new game's canvas has to look it up again.
+  Game.reset();
+  Game = std::make_unique<TGame>(GetParam().Option ? std::vector<std::string>{GetParam().Option}
+                                                   : std::vector<std::string>{});
+  S = Form1->DXDraw1->Surface();
+  SpeedCheck = false;
+  const std::vector<std::uint32_t> WithoutFonts = Frame();
+  EXPECT_EQ(WithoutFonts, WithFonts);
   EXPECT_EQ(S->Pixel(2 * Cell() + 1, 3 * Cell() + 1), White());
-  EXPECT_EQ(S->Pixel(5, 5), DarkenedRaw(S->ColorMatch(*Background(5, 5, 0, 0)), 50, 60, 70));
-  EXPECT_EQ(S->Pixel(8 * Cell() + 5, 8 * Cell() + 5), S->ColorMatch(*Background(8 * Cell() + 5, 8 * Cell() + 5, 0, 0)));
-  EXPECT_EQ(Board[9][9], ckStartMark);
+  EXPECT_EQ(Board[9][9], ckTrail) << "the tick did not reach its end";
+  Form1->DXImageList1->Items[3].Draw(*S, -Cell(), -Cell(), 0);
+  Form1->DrawStatusLine("");
+  EXPECT_NE(Strip(), WithoutFonts) << "no letters on the strip";
 }
 
 // ---------------------------------------------------------------------------------------------------------------

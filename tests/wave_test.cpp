@@ -117,6 +117,38 @@ const std::vector<TReadCase>& ReadCases() {
       {"RIFF length past the file", Riff({Fmt(), Chunk("data", Five, false)}, "RIFF", "WAVE", 4 + 24 + 8 + 6),
        true, Five},
       {"bytes after the RIFF form ignored", Riff({Fmt()}, "RIFF", "WAVE", 4 + 24), true, {}},
+      {"data chunk after the RIFF form's end ignored", [] {
+         auto B = Riff({Fmt()});
+         const auto After = Chunk("data", Six);
+         B.insert(B.end(), After.begin(), After.end());
+         return B;
+       }(),
+       true, {}},
+      {"second data chunk after the RIFF form's end ignored", [] {
+         auto B = Riff({Fmt(), Chunk("data", Five)});
+         const auto After = Chunk("data", Six);
+         B.insert(B.end(), After.begin(), After.end());
+         return B;
+       }(),
+       true, Five},
+      {"broken chunk after the RIFF form's end ignored", [] {
+         auto B = Riff({Fmt(), Chunk("data", Six)});
+         const auto After = Chunk("LIST", Six, true, 1000);
+         B.insert(B.end(), After.begin(), After.end());
+         return B;
+       }(),
+       true, Six},
+      {"fmt chunk after the RIFF form's end ignored", [] {
+         auto B = Riff({Chunk("data", Six)});
+         const auto After = Fmt();
+         B.insert(B.end(), After.begin(), After.end());
+         return B;
+       }(),
+       false, {}},
+      {"first fmt chunk counts, a later unplayable one ignored",
+       Riff({Fmt(), Chunk("data", Six), Fmt({.Tag = 2, .Bits = 4, .Align = 256})}), true, Six},
+      {"first fmt chunk counts, a later playable one does not mend it",
+       Riff({Fmt({.Bits = 24}), Fmt(), Chunk("data", Six)}), false, {}},
       {"stray bytes after the last chunk", [] {
          auto B = Riff({Fmt(), Chunk("data", Six)});
          B.insert(B.end(), {1, 2, 3});
@@ -162,6 +194,20 @@ TEST(WaveReader, ReadsTheFormatFields) {
   EXPECT_EQ(W.BlockAlign, 4);
   EXPECT_EQ(W.BitsPerSample, 16);
   EXPECT_EQ(W.SampleCount(), 2u);
+}
+
+TEST(WaveReader, TheFirstFmtChunkGivesTheFormatWhereverALaterOneStands) {
+  const TFormat First{.Channels = 2, .Rate = 22050, .Bits = 16};
+  const TFormat Later{.Channels = 1, .Rate = 11025, .Bits = 8};
+  for (const auto& File : {Riff({Fmt(First), Fmt(Later), Chunk("data", Samples(8))}),
+                           Riff({Fmt(First), Chunk("data", Samples(8)), Fmt(Later)}),
+                           Riff({Chunk("data", Samples(8)), Fmt(First), Chunk("JUNK", Five), Fmt(Later)})}) {
+    TWave W = TWave::Read(File);
+    EXPECT_EQ(W.Channels, 2);
+    EXPECT_EQ(W.SamplesPerSec, 22050u);
+    EXPECT_EQ(W.BitsPerSample, 16);
+    EXPECT_EQ(W.SampleCount(), 2u);
+  }
 }
 
 // Each prefix lives in a buffer of exactly its size, so AddressSanitizer catches any read past it.

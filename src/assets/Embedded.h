@@ -20,3 +20,5 @@ extern const TEmbeddedFile MAINICON_ico;
 extern const TEmbeddedFile sugar_cube_wav;
 extern const TEmbeddedFile red_stone_wav;
 extern const TEmbeddedFile yellow_stone_wav;
+// The platform's fallback font, DejaVu Sans, built in from the system's copy (its licence: DejaVuSans.LICENSE).
+extern const TEmbeddedFile DejaVuSans_ttf;

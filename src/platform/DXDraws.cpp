@@ -1,16 +1,14 @@
-// The drawing surface's operations on SDL surfaces, its text canvas on SDL_ttf and fontconfig, and the picture list.
+// The drawing surface's operations on SDL surfaces, its text canvas, and the picture list.
 #include "DXDraws.h"
 
 #include "DIB.h"
+#include "Graphics.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <list>
 
 namespace {
 
@@ -50,13 +48,6 @@ private:
 
 inline int Sub(int Channel, int By) { return Channel > By ? Channel - By : 0; }
 
-// Gives back what SDL_ttf and fontconfig keep for the whole run, once every font is closed.
-struct TFontLibraries {
-  ~TFontLibraries() {
-    if (TTF_WasInit()) TTF_Quit();
-    FcFini();
-  }
-} FontLibraries;
 
 }  // namespace
 
@@ -115,82 +106,6 @@ struct TChannelTables {
   }
 };
 
-// ---------------------------------------------------------------------------------------------------------------
-// Fonts: found by family name through fontconfig, opened with SDL_ttf at 96 dots per inch.
-
-class TCanvasFont {
-public:
-  TCanvasFont(const std::string& Name, int Size) : FName(Name), FSize(Size) {
-    if (!TTF_WasInit() && TTF_Init() != 0) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
-    const std::string File = FindFile(Name);
-    if (File.empty()) throw Exception("Canvas does not allow drawing: no font for \"" + Name + "\"");
-    FFont = TTF_OpenFontDPI(File.c_str(), Size, 96, 96);
-    if (!FFont) throw Exception("Canvas does not allow drawing: " + File + ": " + TTF_GetError());
-  }
-  ~TCanvasFont() {
-    for (auto& Entry : FRendered) SDL_FreeSurface(Entry.Surface);
-    if (FFont) TTF_CloseFont(FFont);
-  }
-  bool Is(const std::string& Name, int Size) const { return Name == FName && Size == FSize; }
-  TTF_Font* Font() const { return FFont; }
-
-  // The status line repeats a handful of texts: keep the last few rendered.
-  SDL_Surface* Rendered(const std::string& Text, TColor Color) {
-    for (auto It = FRendered.begin(); It != FRendered.end(); ++It)
-      if (It->Text == Text && It->Color == Color) {
-        FRendered.splice(FRendered.begin(), FRendered, It);
-        return FRendered.front().Surface;
-      }
-    const SDL_Color C{static_cast<Uint8>(Color & 0xFF), static_cast<Uint8>((Color >> 8) & 0xFF),
-                      static_cast<Uint8>((Color >> 16) & 0xFF), 255};
-    SDL_Surface* S = TTF_RenderUTF8_Blended(FFont, Text.c_str(), C);
-    if (!S) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
-    if (SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND) != 0) {
-      const std::string Error = SDL_GetError();
-      SDL_FreeSurface(S);
-      throw Exception("Canvas does not allow drawing: " + Error);
-    }
-    FRendered.push_front({Text, Color, S});
-    if (FRendered.size() > 16) {
-      SDL_FreeSurface(FRendered.back().Surface);
-      FRendered.pop_back();
-    }
-    return S;
-  }
-
-private:
-  // A configuration of our own for each font opened, released at once: fontconfig's global one is never freed, and
-  // a font is opened only when the canvas's name or size changes.
-  static std::string FindFile(const std::string& Family) {
-    std::string File;
-    FcConfig* Config = FcInitLoadConfigAndFonts();
-    if (!Config) return File;
-    FcPattern* Pattern = FcNameParse(reinterpret_cast<const FcChar8*>(Family.c_str()));
-    if (Pattern && FcConfigSubstitute(Config, Pattern, FcMatchPattern)) {
-      FcDefaultSubstitute(Pattern);
-      FcResult Result;
-      FcPattern* Match = FcFontMatch(Config, Pattern, &Result);
-      FcChar8* Path = nullptr;
-      if (Match && FcPatternGetString(Match, FC_FILE, 0, &Path) == FcResultMatch && Path)
-        File = reinterpret_cast<const char*>(Path);
-      if (Match) FcPatternDestroy(Match);
-    }
-    if (Pattern) FcPatternDestroy(Pattern);
-    FcConfigDestroy(Config);
-    return File;
-  }
-
-  struct TEntry {
-    std::string Text;
-    TColor Color;
-    SDL_Surface* Surface;
-  };
-  std::string FName;
-  int FSize;
-  TTF_Font* FFont = nullptr;
-  std::list<TEntry> FRendered;
-};
-
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& Surface) : FSurface(Surface) {}
 TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() = default;
 
@@ -203,9 +118,7 @@ TCanvasFont& TDirectDrawSurfaceCanvas::CurrentFont() {
 }
 
 void TDirectDrawSurfaceCanvas::TextExtent(const std::string& Text, int& W, int& H) {
-  W = H = 0;
-  if (TTF_SizeUTF8(CurrentFont().Font(), Text.c_str(), &W, &H) != 0)
-    throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
+  CurrentFont().Extent(Text, W, H);
 }
 
 void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {

@@ -131,6 +131,8 @@ public:
   bool Initialized() const { return FDevice != nullptr; }
   // Without soGlobalFocus (or soStickyFocus), the output is silent while the application is inactive.
   void ActiveChanged(bool Active) override;
+  // Whether the output is silent now (the application inactive).
+  bool Muted() const { return FMixer.Muted; }
 
   bool AutoInitialize = false;
   // soExclusive is kept as a value only: SDL always shares the output with other programs.

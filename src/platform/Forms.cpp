@@ -1,7 +1,8 @@
-// The application's message loop on SDL events, forms as SDL windows, and the modal dialogs.
+// The application's message loop on SDL events, forms as SDL windows, and the routing of events to modal windows.
 #include "Forms.h"
 
 #include "DIB.h"
+#include "Dialogs.h"
 
 #include <SDL.h>
 
@@ -19,10 +20,24 @@ TScreen* Screen = &TheScreen;
 
 namespace {
 
-// Posted by a dialog's thread when its box closes, so that the waiting loop wakes at once.
-Uint32 DialogClosedEvent = 0;
-
-std::uint16_t VirtualKey(SDL_Keycode Sym) {
+// The virtual-key code of a key as the original platform numbers it; 0 for a key the game has no code for. Both Enter
+// keys are 13; the keypad's keys are their cursor keys while Num Lock is off and its digits while it is on.
+std::uint16_t VirtualKey(SDL_Keycode Sym, Uint16 Mod) {
+  const bool NumLock = (Mod & KMOD_NUM) != 0;
+  switch (Sym) {
+    case SDLK_KP_0: return NumLock ? 96 : 45;
+    case SDLK_KP_1: return NumLock ? 97 : 35;
+    case SDLK_KP_2: return NumLock ? 98 : 40;
+    case SDLK_KP_3: return NumLock ? 99 : 34;
+    case SDLK_KP_4: return NumLock ? 100 : 37;
+    case SDLK_KP_5: return NumLock ? 101 : 12;
+    case SDLK_KP_6: return NumLock ? 102 : 39;
+    case SDLK_KP_7: return NumLock ? 103 : 36;
+    case SDLK_KP_8: return NumLock ? 104 : 38;
+    case SDLK_KP_9: return NumLock ? 105 : 33;
+    case SDLK_KP_PERIOD: return NumLock ? 110 : 46;
+    default: break;
+  }
   switch (Sym) {
     case SDLK_BACKSPACE: return 8;
     case SDLK_TAB: return 9;
@@ -47,6 +62,9 @@ std::uint16_t VirtualKey(SDL_Keycode Sym) {
   if (Sym >= SDLK_0 && Sym <= SDLK_9) return static_cast<std::uint16_t>(Sym);
   return 0;
 }
+
+// How long a signal may wait for the loop to see it when nothing else wakes the loop, in milliseconds.
+constexpr int SignalLatency = 25;
 
 TShiftState ShiftOf(Uint16 Mod) {
   TShiftState Shift;
@@ -77,6 +95,7 @@ TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 TApplication::~TApplication() {
   // Forms and their components go first, while SDL is still up for them to release what they hold.
   while (!Components().empty()) delete Components().back();
+  ReleaseDialogWindows();
   if (FInitialized) SDL_Quit();
   if (Application == this) Application = nullptr;
 }
@@ -104,7 +123,6 @@ void TApplication::Initialize() {
     std::exit(1);
   }
   FInitialized = true;
-  if (DialogClosedEvent == 0) DialogClosedEvent = SDL_RegisterEvents(1);
 }
 
 void TApplication::Run() {
@@ -121,13 +139,35 @@ void TApplication::ProcessMessages() {
   while (SDL_PollEvent(&Event)) Dispatch(Event);
 }
 
+// The error box stops the idle processing while it is open, as the window system's own box would.
+bool TApplication::IdleRuns() const {
+  return std::all_of(FModal.begin(), FModal.end(), [](const TModalWindow* W) { return W->RunsIdle(); });
+}
+
 std::uint32_t TApplication::IdleDue() const {
   std::uint32_t Due = UINT32_MAX;
-  for (TIdleClient* Client : FIdleClients) Due = std::min(Due, Client->IdleDue());
+  if (IdleRuns())
+    for (TIdleClient* Client : FIdleClients) Due = std::min(Due, Client->IdleDue());
+  if (FFocusLost) {
+    const std::uint32_t Since = SDL_GetTicks() - FFocusLostAt;
+    Due = std::min(Due, Since >= FocusGrace ? 0 : FocusGrace - Since);
+  }
   return Due;
 }
 
+void TApplication::CheckFocus() {
+  if (!FFocusLost) return;
+  if (FFocusWindow != 0) {
+    FFocusLost = false;
+  } else if (SDL_GetTicks() - FFocusLostAt >= FocusGrace) {
+    FFocusLost = false;
+    SetActive(false);
+  }
+}
+
 void TApplication::Idle() {
+  CheckFocus();
+  if (!IdleRuns()) return;
   const std::vector<TIdleClient*> Clients = FIdleClients;
   for (TIdleClient* Client : Clients) {
     if (std::find(FIdleClients.begin(), FIdleClients.end(), Client) == FIdleClients.end()) continue;
@@ -151,7 +191,9 @@ void TApplication::HandleMessage() {
   const std::uint32_t Due = IdleDue();
   if (Due == 0) return;
   if (Due == UINT32_MAX) {
-    if (SDL_WaitEvent(&Event)) Dispatch(Event);
+    // Nothing due (the timer stopped, as under the slow-machine warning): SDL turns SIGTERM and SIGINT into its quit
+    // event only when it next looks at its queue, which a signal does not always wake, so look every so often.
+    if (SDL_WaitEventTimeout(&Event, SignalLatency)) Dispatch(Event);
   } else if (Due > 1) {
     if (SDL_WaitEventTimeout(&Event, static_cast<int>(Due - 1))) Dispatch(Event);
   } else {
@@ -167,42 +209,84 @@ TForm* TApplication::FormOfWindow(std::uint32_t WindowID) const {
   return FMainForm;
 }
 
+TModalWindow* TApplication::ModalOfWindow(std::uint32_t WindowID) const {
+  for (TModalWindow* Window : FModal)
+    if (Window->WindowID() == WindowID) return Window;
+  return nullptr;
+}
+
+void TApplication::BeginModal(TModalWindow* Window) { FModal.push_back(Window); }
+
+void TApplication::EndModal(TModalWindow* Window) {
+  FModal.erase(std::remove(FModal.begin(), FModal.end(), Window), FModal.end());
+}
+
+void TApplication::DispatchWindowEvent(const SDL_Event& Event) {
+  const std::uint32_t ID = Event.window.windowID;
+  TModalWindow* Modal = ModalOfWindow(ID);
+  switch (Event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // Any window of ours with the focus keeps the application active, its dialogs included.
+      FFocusWindow = ID;
+      FFocusLost = false;
+      SetActive(true);
+      // A form under a modal window hands the focus on to the window that waits for an answer.
+      if (!Modal && !FModal.empty()) FModal.back()->BringToFront();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (FFocusWindow == ID) FFocusWindow = 0;
+      FFocusLost = true;
+      FFocusLostAt = SDL_GetTicks();
+      break;
+    default:
+      break;
+  }
+  if (Modal) {
+    Modal->HandleEvent(Event);
+    return;
+  }
+  TForm* Form = FormOfWindow(ID);
+  switch (Event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      if (Form) Form->Close();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (Form) Form->RepaintControls();
+      break;
+    default:
+      break;
+  }
+}
+
 void TApplication::Dispatch(const SDL_Event& Event) {
   try {
     switch (Event.type) {
       case SDL_QUIT:
         Terminate();
         break;
-      case SDL_WINDOWEVENT: {
-        TForm* Form = FormOfWindow(Event.window.windowID);
-        switch (Event.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            if (Form) Form->Close();
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            SetActive(true);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Our own dialog taking the focus does not make the application inactive.
-            if (FModalLevel == 0) SetActive(false);
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (Form) Form->RepaintControls();
-            break;
-          default:
-            break;
-        }
+      case SDL_WINDOWEVENT:
+        DispatchWindowEvent(Event);
         break;
-      }
       case SDL_KEYDOWN: {
-        if (FModalLevel > 0) break;
-        std::uint16_t Key = VirtualKey(Event.key.keysym.sym);
+        // A modal window takes the keys of its own window; the forms under it get none.
+        if (!FModal.empty()) {
+          if (FModal.back()->WindowID() == Event.key.windowID) FModal.back()->HandleEvent(Event);
+          break;
+        }
+        std::uint16_t Key = VirtualKey(Event.key.keysym.sym, Event.key.keysym.mod);
         if (Key == 0) break;
         TForm* Form = FormOfWindow(Event.key.windowID);
         if (Form) Form->KeyDown(Key, ShiftOf(Event.key.keysym.mod));
         break;
       }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION:
+        if (!FModal.empty() &&
+            FModal.back()->WindowID() == (Event.type == SDL_MOUSEMOTION ? Event.motion.windowID : Event.button.windowID))
+          FModal.back()->HandleEvent(Event);
+        break;
       default:
         break;
     }
@@ -213,11 +297,8 @@ void TApplication::Dispatch(const SDL_Event& Event) {
 
 void TApplication::ShowException(const std::exception& E) {
   std::fprintf(stderr, "%s: %s\n", Title.c_str(), E.what());
-  SDL_Window* Parent = FMainForm ? FMainForm->Handle() : nullptr;
-  if (!Parent) return;
-  Screen->ShowPointerForDialog(true);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), E.what(), Parent);
-  Screen->ShowPointerForDialog(false);
+  if (!FMainForm || !FMainForm->Handle()) return;
+  ShowErrorBox(Title, E.what());
 }
 
 void TApplication::SetActive(bool AActive) {
@@ -519,93 +600,4 @@ void TForm::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 
 void TForm::RepaintControls() {
   for (TControl* Control : FControls) Control->Repaint();
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Message dialogs
-
-namespace {
-
-// The box draws each line as it is given; break long messages between words as a dialog of the window system would.
-std::string Wrapped(const std::string& Msg, std::size_t Width = 64) {
-  std::string Out, Line;
-  std::size_t Start = 0;
-  while (Start <= Msg.size()) {
-    std::size_t End = Msg.find(' ', Start);
-    if (End == std::string::npos) End = Msg.size();
-    const std::string Word = Msg.substr(Start, End - Start);
-    if (!Line.empty() && Line.size() + 1 + Word.size() > Width) {
-      Out += Line + "\n";
-      Line.clear();
-    } else if (!Line.empty() || (Start > 0 && Word.empty())) {
-      Line += ' ';
-    }
-    Line += Word;
-    Start = End + 1;
-  }
-  return Out + Line;
-}
-
-}  // namespace
-
-int ShowModalMessage(const std::string& Caption, const std::string& Msg, std::uint32_t Flags) {
-  struct TShared {
-    SDL_MessageBoxButtonData Button{};
-    SDL_MessageBoxData Data{};
-    std::string Caption, Msg;
-    std::atomic<bool> Done{false};
-    int Result = -1;
-  };
-  auto Shared = std::make_shared<TShared>();
-  Shared->Caption = Caption;
-  Shared->Msg = Wrapped(Msg);
-  Shared->Button = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, mrOk, "OK"};
-  Shared->Data = {Flags, Application && Application->MainForm() ? Application->MainForm()->Handle() : nullptr,
-                  Shared->Caption.c_str(), Shared->Msg.c_str(), 1, &Shared->Button, nullptr};
-
-  Screen->ShowPointerForDialog(true);
-  if (Application) ++Application->FModalLevel;
-  // The box runs on a thread of its own so that this loop, and with it the frame timer, keeps going. An SDL thread,
-  // so that SDL frees what it keeps per thread when the box is done.
-  auto* Arg = new std::shared_ptr<TShared>(Shared);
-  SDL_Thread* Box = SDL_CreateThread(
-      [](void* Data) -> int {
-        std::unique_ptr<std::shared_ptr<TShared>> Own(static_cast<std::shared_ptr<TShared>*>(Data));
-        TShared& S = **Own;
-        int Pressed = -1;
-        S.Result = SDL_ShowMessageBox(&S.Data, &Pressed);
-        S.Done = true;
-        SDL_Event Wake{};
-        Wake.type = DialogClosedEvent;
-        SDL_PushEvent(&Wake);
-        return 0;
-      },
-      "dialog", Arg);
-  if (!Box) {
-    delete Arg;
-    Shared->Done = true;
-  }
-  while (!Shared->Done) {
-    if (Application)
-      Application->HandleMessage();
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (Box) SDL_WaitThread(Box, nullptr);
-  if (Application) --Application->FModalLevel;
-  Screen->ShowPointerForDialog(false);
-  if (Shared->Result != 0) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Msg.c_str());
-  // One button: whether it was pressed or the box was closed, the answer is OK.
-  return mrOk;
-}
-
-int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons, int) {
-  switch (DlgType) {
-    case mtWarning: return ShowModalMessage("Warnung", Msg, SDL_MESSAGEBOX_WARNING);
-    case mtError: return ShowModalMessage("Fehler", Msg, SDL_MESSAGEBOX_ERROR);
-    case mtInformation: return ShowModalMessage("Information", Msg, SDL_MESSAGEBOX_INFORMATION);
-    case mtConfirmation: return ShowModalMessage("Bestätigen", Msg, SDL_MESSAGEBOX_INFORMATION);
-    case mtCustom: break;
-  }
-  return ShowModalMessage(Application ? Application->Title : "", Msg, SDL_MESSAGEBOX_INFORMATION);
 }

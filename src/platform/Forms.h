@@ -1,4 +1,4 @@
-// The application object, forms with their SDL windows, the screen's cursor, message dialogs and the error box.
+// The application object with its message loop, forms with their SDL windows, and the screen's cursor.
 #pragma once
 
 #include "Classes.h"
@@ -56,6 +56,19 @@ public:
   virtual std::uint32_t IdleDue() const = 0;
 };
 
+// A window that runs modally over the application's forms (the message dialogs): while it is open it gets the events
+// of its own window, and no other window gets keys.
+class TModalWindow {
+public:
+  virtual ~TModalWindow() = default;
+  virtual std::uint32_t WindowID() const = 0;
+  virtual void HandleEvent(const SDL_Event& Event) = 0;
+  // Brings the window above the application's forms and gives it the keyboard.
+  virtual void BringToFront() = 0;
+  // Whether the application's idle processing, and with it the frame timer, goes on while it is open.
+  virtual bool RunsIdle() const = 0;
+};
+
 class TForm;
 class TControl;
 
@@ -94,8 +107,13 @@ public:
   bool Active() const { return FActive; }
   // Activation as the window system reports it; tests use it to switch away and back.
   void SetActive(bool AActive);
-  // Open modal dialogs: while one is open, keys go to it and the application stays active.
-  int ModalLevel() const { return FModalLevel; }
+  // Open modal windows: while one is open, keys go to the topmost only.
+  int ModalLevel() const { return static_cast<int>(FModal.size()); }
+  void BeginModal(TModalWindow* Window);
+  void EndModal(TModalWindow* Window);
+  // Focus leaving one of our windows for another of them comes as a loss and a gain, not always in one batch of
+  // events: a loss makes the application inactive only when no window of ours has the focus this long after it.
+  static constexpr std::uint32_t FocusGrace = 100;
 
   void AddIdleClient(TIdleClient* Client);
   void RemoveIdleClient(TIdleClient* Client);
@@ -103,11 +121,15 @@ public:
   void UnregisterForm(TForm* Form);
 
 private:
-  friend int ShowModalMessage(const std::string&, const std::string&, std::uint32_t);
   void Dispatch(const SDL_Event& Event);
+  void DispatchWindowEvent(const SDL_Event& Event);
   void Idle();
   std::uint32_t IdleDue() const;
+  bool IdleRuns() const;
+  // Settles a focus loss whose grace has run out.
+  void CheckFocus();
   TForm* FormOfWindow(std::uint32_t WindowID) const;
+  TModalWindow* ModalOfWindow(std::uint32_t WindowID) const;
 
   TForm* FMainForm = nullptr;
   std::vector<TForm*> FForms;
@@ -116,7 +138,11 @@ private:
   bool FTerminated = false;
   int FExitCode = 0;
   bool FActive = true;
-  int FModalLevel = 0;
+  std::vector<TModalWindow*> FModal;
+  // The window of ours that has the keyboard focus, 0 for none; whether a loss waits for its grace, and since when.
+  std::uint32_t FFocusWindow = 0;
+  bool FFocusLost = false;
+  std::uint32_t FFocusLostAt = 0;
 };
 
 extern TApplication* Application;
@@ -247,12 +273,3 @@ private:
   SDL_Surface* FComposed = nullptr;
   std::vector<TControl*> FControls;
 };
-
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
-using TMsgDlgButtons = std::set<TMsgDlgBtn>;
-constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
-
-// The platform's modal message dialog. The message loop, with its idle processing, runs while it is open;
-// keys go to the dialog. Closing it by its close box counts as its default button.
-int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);

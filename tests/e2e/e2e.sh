@@ -213,9 +213,54 @@ case_fps() {
   note "caption: $caption (readings:$readings)"
 }
 
-# The box is a window of a client of its own, which xdotool's search does not see: xwininfo finds it by name.
-dialog_window() { DIALOG_WIN=$(xwininfo -name Information 2>/dev/null | awk '/Window id:/ {print $4}') && [ -n "$DIALOG_WIN" ]; }
-no_dialog() { ! dialog_window; }
+# A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
+# keeps a closed dialog's window, unmapped, for the next one: only a viewable one is open.
+dialog_window() {
+  local info
+  info=$(xwininfo -name "${1:-Information}" 2>/dev/null) || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" || return 1
+  DIALOG_WIN=$(awk '/Window id:/ {print $4}' <<<"$info") && [ -n "$DIALOG_WIN" ]
+}
+no_dialog() { ! dialog_window "$@"; }
+dialog_focused() { [ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]; }
+
+# The dialog's place and size on the screen: DLG_X DLG_Y DLG_W DLG_H.
+dialog_geometry() {
+  local info
+  info=$(xwininfo -id "$DIALOG_WIN")
+  DLG_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  DLG_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  DLG_W=$(awk '/Width:/ {print $2}' <<<"$info")
+  DLG_H=$(awk '/Height:/ {print $2}' <<<"$info")
+}
+
+# Checks what the open dialog shows: transient for the game's window, centred, the kind's icon at the top left in
+# colour $1 ("r g b" within 40) at ($2, $3) of the dialog, dark letters on its light face, and the black frame of its
+# OK button.
+expect_dialog_picture() {
+  local s=$E2E_TMP/dialog.png
+  xprop -id "$DIALOG_WIN" WM_TRANSIENT_FOR | grep -q "$(printf '0x%x' "$GAME_WIN")" ||
+    fail "the dialog is not transient for the game's window: $(xprop -id "$DIALOG_WIN" WM_TRANSIENT_FOR)"
+  dialog_geometry
+  screen_size
+  local dx=$((2 * DLG_X + DLG_W - SCREEN_W)) dy=$((2 * DLG_Y + DLG_H - SCREEN_H))
+  ((${dx#-} <= 40 && ${dy#-} <= 60)) || fail "the dialog ${DLG_W}x${DLG_H}+${DLG_X}+${DLG_Y} is not centred"
+  # The window may be on the screen a moment before its first picture is.
+  wait_for 5 eval 'shot "$s" "${DLG_W}x${DLG_H}+${DLG_X}+${DLG_Y}"; (OX=$DLG_X OY=$DLG_Y expect_pixel "$s" "$2" "$3" "$1" 40)' ||
+    OX=$DLG_X OY=$DLG_Y expect_pixel "$s" "$2" "$3" "$1" 40
+  local ink
+  ink=$(awk -v ox="$DLG_X" -v oy="$DLG_Y" '$1 >= ox + 56 && $2 < oy + 60 && $3 < 80 && $4 < 80 && $5 < 80 { n++ }
+    END { print n + 0 }' "$s.txt")
+  note "dialog ${DLG_W}x${DLG_H}: $ink dark pixels of text"
+  ((ink > 300)) || fail "no text in the dialog ($ink dark pixels)"
+  OX=$DLG_X OY=$DLG_Y expect_pixel "$s" $(((DLG_W - 75) / 2)) $((DLG_H - 12 - 25)) "0 0 0"
+}
+
+# Presses the dialog's OK button with the mouse.
+click_ok() {
+  dialog_geometry
+  xdotool mousemove $((DLG_X + DLG_W / 2)) $((DLG_Y + DLG_H - 12 - 12)) click 1
+}
 
 case_help() {
   start_x 1024x768
@@ -227,15 +272,194 @@ case_help() {
   note "$writes ticks in the second with the dialog open"
   ((writes >= 20)) || fail "the game stopped ticking while the instructions were shown ($writes ticks in 1 s)"
   dialog_window || fail "the dialog closed by itself"
-  wait_for 10 eval '[ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]' ||
-    fail "the dialog does not have the focus"
-  press Return
-  wait_for 10 no_dialog || fail "Enter did not close the dialog"
-  kill -0 "$GAME_PID" || fail "the game ended with the dialog"
-  # The keys are the game's again: F2 shows in the caption as a slower wanted rate.
-  wait_for 10 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+  wait_for 3 dialog_focused || fail "the dialog does not have the focus"
+  expect_dialog_picture "0 90 210" 28 40
+  # Keys that are not the button's leave it open, and do not reach the game: Space would start play.
+  press a Left F2
+  sleep 0.2
+  dialog_window || fail "a key other than Enter, Space or Esc closed the dialog"
+  local answer
+  for answer in Return space Escape KP_Enter click; do
+    if [ "$answer" != Return ]; then
+      wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+      press F1
+      wait_for 5 dialog_window || fail "F1 opened no dialog before the $answer answer"
+      wait_for 3 dialog_focused || fail "the dialog does not have the focus"
+    fi
+    if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
+    wait_for 3 no_dialog || fail "$answer did not close the dialog"
+    kill -0 "$GAME_PID" || fail "the game ended with the dialog: $(grep -v ALSA "$E2E_TMP/game.err")"
+    note "$answer closed the dialog"
+  done
+  # The keys are the game's again: F2 shows in the caption as a slower wanted rate; the F2 pressed while the dialog
+  # was open did not count.
+  wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
   press F2
-  wait_for 10 caption_starts "wanted fps: 42 |" || fail "keys do not reach the game after the dialog"
+  wait_for 2 caption_starts "wanted fps: 42 |" || fail "keys do not reach the game after the dialog: $(xdotool getwindowname "$GAME_WIN")"
+}
+
+# Slows the game to about 30 frames a second and starts play; sets WARN_MS to the time until "Warnung" showed.
+# A board on which the hero runs into two red stones ends the game first: then another board.
+slow_until_warning() {
+  local attempt
+  for attempt in 1 2 3; do
+    start_game -fps "$@"
+    press $(printf 'F2 %.0s' {1..10})
+    wait_for 2 caption_starts "wanted fps: 30 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
+    press space
+    local t0=$EPOCHREALTIME
+    if wait_for 10 dialog_window Warnung; then
+      WARN_MS=$(elapsed_ms "$t0")
+      return 0
+    fi
+    note "no warning on this board, another one"
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+  done
+  fail "no slow-machine warning in $attempt tries"
+}
+
+case_warning() {
+  start_x 1024x768
+  slow_until_warning
+  note "warning $WARN_MS ms into play, at $(xdotool getwindowname "$GAME_WIN")"
+  # 99 slow ticks at 30 a second, after the first second's measurement: about 4.3 s.
+  ((WARN_MS <= 8000)) || fail "the warning took $WARN_MS ms"
+  wait_for 3 dialog_focused || fail "the warning does not have the focus"
+  expect_dialog_picture "255 204 0" 20 38
+  local writes
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  ((writes == 0)) || fail "$writes ticks while the warning was open"
+  press space
+  wait_for 3 no_dialog Warnung || fail "Space did not close the warning"
+  wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+  writes=$(count_caption_writes "$GAME_WIN" 2)
+  note "$writes ticks in the 2 s after the warning; caption $(xdotool getwindowname "$GAME_WIN")"
+  ((writes >= 30 && writes <= 64)) || fail "play did not go on at about 30 ticks a second ($writes in 2 s)"
+  # Long enough for 99 more slow ticks: no second warning.
+  sleep 3.5
+  no_dialog Warnung || fail "a second warning came"
+  kill -0 "$GAME_PID" || fail "the game ended"
+}
+
+# Ends the game while the dialog $1 is open, by $2 (close_box, alt_f4 or a signal name); it must be gone within 1 s
+# with exit code 0 (quoted: the time it took).
+end_under_dialog() {
+  local caption=$1 how=$2
+  case $how in
+    close_box)
+      client_geometry
+      local extents left right top bottom
+      extents=$(xprop -id "$GAME_WIN" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+      read -r left right top bottom <<<"$extents"
+      xdotool mousemove $((VIEW_X + VIEW_W + right - 11)) $((VIEW_Y - top / 2)) click 1
+      ;;
+    *) kill -s "$how" "$GAME_PID" ;;
+  esac
+  expect_exit_within "$GAME_PID" 1
+  note "ended $EXIT_MS ms after $how with '$caption' open, exit code $EXIT_CODE"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after $how with '$caption' open: $(grep -v ALSA "$E2E_TMP/game.err")"
+  no_dialog "$caption" || fail "the dialog '$caption' stayed"
+}
+
+case_end_under_help() {
+  start_x 1024x768
+  local how
+  for how in close_box TERM INT; do
+    start_game
+    press F1
+    wait_for 5 dialog_window || fail "F1 opened no dialog"
+    end_under_dialog Information "$how"
+  done
+}
+
+case_end_under_warning() {
+  start_x 1024x768
+  local how
+  for how in close_box TERM; do
+    slow_until_warning
+    end_under_dialog Warnung "$how"
+  done
+}
+
+# With the instructions open, another program taking the focus stops the ticks; the focus back on our dialog starts
+# them again.
+case_focus_under_help() {
+  start_x 1024x768
+  start_game -fps
+  press F1
+  wait_for 5 dialog_window || fail "F1 opened no dialog"
+  wait_for 3 dialog_focused || fail "the dialog does not have the focus"
+  local writes other
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second with our dialog focused"
+  ((writes >= 20)) || fail "only $writes ticks in a second with the dialog focused"
+  xmessage -geometry +0+0 -name other "another program" &
+  E2E_PIDS+=($!)
+  wait_for 5 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
+    fail "no other window"
+  xdotool windowactivate --sync "$other"
+  wait_for 3 eval '[ "$(xdotool getwindowfocus)" = "$other" ]' || fail "the other window did not take the focus"
+  sleep 0.3
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second away"
+  ((writes == 0)) || fail "$writes ticks while another program had the focus over our dialog"
+  xdotool windowactivate --sync "$((DIALOG_WIN))"
+  wait_for 3 dialog_focused || fail "the dialog did not get the focus back"
+  writes=$(count_caption_writes "$GAME_WIN" 1)
+  note "$writes ticks in a second back on the dialog"
+  ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back to the dialog"
+  press space
+  wait_for 3 no_dialog || fail "Space did not close the dialog"
+}
+
+# The keypad's arrows with Num Lock off steer like the arrow keys: Left before the start sends the hero left.
+case_keypad() {
+  start_x 1024x768
+  local attempt
+  for attempt in 1 2 3 4 5 6; do
+    start_game -fps
+    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
+    row_is_clear "$E2E_TMP/ready.png" && break
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+    ((attempt < 6)) || fail "no board with a clear row in $attempt tries"
+  done
+  # 150 ms a tick: a few cells of travel when the picture is taken.
+  press $(printf 'F2 %.0s' {1..127})
+  wait_for 2 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
+  press KP_Left space
+  local t0=$EPOCHREALTIME
+  sleep_until "$t0" 750
+  local s=$E2E_TMP/keypad.png
+  shot_view "$s"
+  (($(share_of_background "$s" 182 162 197 177 90 90 90) == 100)) || fail "no trail right of the hero: it did not go left"
+  (($(share_of_background "$s" 142 162 157 177 0 0 0) == 100)) || fail "the cell left of the hero is not plain"
+}
+
+# Without any font on the machine the status line and the dialogs still have their letters.
+case_no_fonts() {
+  start_x 1024x768
+  printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig/>\n' >"$E2E_TMP/fonts.conf"
+  export FONTCONFIG_FILE=$E2E_TMP/fonts.conf
+  start_game
+  # The title plate's fill: a frame, with its status line, is on the screen.
+  shot_view_when "$E2E_TMP/nofont.png" 130 25 "0 192 0"
+  local white
+  white=$(awk -v ox="$VIEW_X" -v oy="$VIEW_Y" '$2 >= oy && $2 < oy + 13 && $1 >= ox && $1 < ox + 240 &&
+    $3 >= 200 && $4 >= 200 && $5 >= 200 { n++ } END { print n + 0 }' "$E2E_TMP/nofont.png.txt")
+  note "$white near-white pixels of text on the status line"
+  ((white > 150)) || fail "no text on the status line without fonts ($white near-white pixels)"
+  grep -q 'Canvas does not allow drawing' "$E2E_TMP/game.err" && fail "the canvas error: $(cat "$E2E_TMP/game.err")"
+  no_dialog pellimore || fail "an error box opened"
+  press F1
+  wait_for 5 dialog_window || fail "F1 opened no dialog"
+  expect_dialog_picture "0 90 210" 28 40
+  press space
+  wait_for 3 no_dialog || fail "Space did not close the dialog"
+  press space
+  sleep 0.3
+  kill -0 "$GAME_PID" || fail "the game ended"
 }
 
 case_fullscreen() {

@@ -121,7 +121,8 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 # standard error of an earlier game of the case is kept for the sanitizer check.
 start_game() {
   [ -f "$E2E_TMP/game.err" ] && mv "$E2E_TMP/game.err" "$(mktemp "$E2E_TMP/game.XXXXXX.err")"
-  "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  # A background job of a script ignores SIGINT; the game gets it back, as from a terminal.
+  env --default-signal=INT "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   local start=$EPOCHREALTIME

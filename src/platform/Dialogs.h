@@ -1,0 +1,78 @@
+// The platform's modal message dialog and the application's error box: windows of our own, drawn with the canvas's
+// fonts, so that they look and answer the same on every desktop and need no other program.
+#pragma once
+
+#include "Forms.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Surface;
+class TCanvasFont;
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+using TMsgDlgButtons = std::set<TMsgDlgBtn>;
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
+
+// A message dialog with one OK button, which is both its default and its cancel button: Enter (either one), Space,
+// Esc and a click press it, and so does its close box. It is centred on the screen, above the main form (transient
+// for it), and runs the application's own loop until it is answered or the application terminates.
+class TMessageForm : public TModalWindow {
+public:
+  TMessageForm(std::string Caption, std::string Msg, TMsgDlgType DlgType, bool RunsIdle);
+  ~TMessageForm() override;
+  TMessageForm(const TMessageForm&) = delete;
+  TMessageForm& operator=(const TMessageForm&) = delete;
+
+  // mrOk once answered; mrCancel when the application terminated while it was open.
+  int ShowModal();
+
+  const std::string& Caption() const { return FCaption; }
+  TMsgDlgType DlgType() const { return FDlgType; }
+  // The text as broken between words into lines.
+  const std::vector<std::string>& Lines() const { return FLines; }
+  SDL_Window* Handle() const { return FWindow; }
+  // The dialog's picture as last drawn, client coordinates.
+  SDL_Surface* Picture() const { return FPicture; }
+  // The OK button's place in the client area.
+  void ButtonBounds(int& X, int& Y, int& W, int& H) const;
+
+  std::uint32_t WindowID() const override;
+  void HandleEvent(const SDL_Event& Event) override;
+  void BringToFront() override;
+  bool RunsIdle() const override { return FRunsIdle; }
+
+private:
+  void Layout();
+  void Paint();
+  void Press();
+  bool InButton(int X, int Y) const;
+
+  std::string FCaption, FMsg;
+  TMsgDlgType FDlgType;
+  bool FRunsIdle;
+  int FResult = mrNone;
+  bool FMouseDown = false;
+  std::unique_ptr<TCanvasFont> FFont;
+  std::vector<std::string> FLines;
+  int FWidth = 0, FHeight = 0, FTextLeft = 0, FTextTop = 0, FButtonLeft = 0, FButtonTop = 0;
+  SDL_Window* FWindow = nullptr;
+  SDL_Surface* FPicture = nullptr;
+};
+
+// The topmost open message dialog, or nullptr.
+TMessageForm* ActiveMessageForm();
+
+// Shows a message dialog and waits for its answer; the frame timer goes on ticking meanwhile. Without a display the
+// text goes to standard error instead, and the answer is OK.
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+
+// Destroys the windows that closed dialogs left for the next ones; the application does it at the end of the run.
+void ReleaseDialogWindows();
+
+// The application's error box, of the error kind: no idle processing, and so no tick, while it is open.
+void ShowErrorBox(const std::string& Caption, const std::string& Msg);

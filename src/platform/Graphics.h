@@ -1,0 +1,48 @@
+// Fonts for text on surfaces and dialogs: found by family name through fontconfig, opened with SDL_ttf at 96 dots
+// per inch, the program's own DejaVu Sans when the system has none.
+#pragma once
+
+#include "Forms.h"
+
+#include <list>
+#include <string>
+
+struct _TTF_Font;
+struct SDL_Surface;
+
+class TCanvasFont {
+public:
+  // Raises the canvas error when not even the program's own font can be opened.
+  TCanvasFont(const std::string& Name, int Size);
+  ~TCanvasFont();
+  TCanvasFont(const TCanvasFont&) = delete;
+  TCanvasFont& operator=(const TCanvasFont&) = delete;
+
+  bool Is(const std::string& Name, int Size) const { return Name == FName && Size == FSize; }
+  _TTF_Font* Font() const { return FFont; }
+  // The file fontconfig found, or empty when the program's own font stands in.
+  const std::string& File() const { return FFile; }
+  // Distance from one line's top to the next.
+  int LineSkip() const;
+  // Width and height of Text.
+  void Extent(const std::string& Text, int& W, int& H) const;
+
+  // Text as blended glyphs in that colour, owned by the font. The status line repeats a handful of texts: the last
+  // few rendered are kept.
+  SDL_Surface* Rendered(const std::string& Text, TColor Color);
+
+  // The font file fontconfig offers for a family name; empty when it has none.
+  static std::string FindFile(const std::string& Family);
+
+private:
+  struct TEntry {
+    std::string Text;
+    TColor Color;
+    SDL_Surface* Surface;
+  };
+  std::string FName;
+  int FSize;
+  std::string FFile;
+  _TTF_Font* FFont = nullptr;
+  std::list<TEntry> FRendered;
+};

@@ -1,0 +1,662 @@
+// The message dialogs and the error box on SDL's offscreen driver, whose windows have real pictures: what they show,
+// what answers them, what happens to the game's keys, ticks and activation meanwhile, and ending while one is open.
+#include "GameFixture.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// What the game raises while a dialog is open comes from the dialog's own loop: a script run from the application's
+// idle processing plays the user's part, one step per pass, and waits on nothing but the loop.
+class TScript : public TIdleClient {
+public:
+  using TStep = std::function<bool(TMessageForm&)>;  // true when done with this step
+  explicit TScript(std::vector<TStep> Steps) : FSteps(std::move(Steps)), FStart(SDL_GetTicks()) {
+    Application->AddIdleClient(this);
+  }
+  ~TScript() override {
+    if (Application) Application->RemoveIdleClient(this);
+  }
+  void DoIdle() override {
+    TMessageForm* Form = ActiveMessageForm();
+    if (!Form) return;
+    ++Seen;
+    if (Next < FSteps.size() && FSteps[Next](*Form)) ++Next;
+    // A dialog that does not answer would hold the test for ever: past a generous time it is closed, then ended.
+    if (SDL_GetTicks() - FStart > 20000 && !FGaveUp) {
+      FGaveUp = true;
+      ADD_FAILURE() << "the dialog \"" << Form->Caption() << "\" is still open at step " << Next;
+      SDL_Event E{};
+      E.type = SDL_WINDOWEVENT;
+      E.window.event = SDL_WINDOWEVENT_CLOSE;
+      E.window.windowID = Form->WindowID();
+      SDL_PushEvent(&E);
+      E = {};
+      E.type = SDL_QUIT;
+      SDL_PushEvent(&E);
+    } else if (SDL_GetTicks() - FStart > 30000) {
+      std::fprintf(stderr, "the dialog \"%s\" cannot be closed\n", Form->Caption().c_str());
+      std::_Exit(1);
+    }
+  }
+  std::uint32_t IdleDue() const override { return 0; }
+  std::size_t Next = 0;
+  int Seen = 0;
+
+private:
+  std::vector<TStep> FSteps;
+  std::uint32_t FStart;
+  bool FGaveUp = false;
+};
+
+// The offscreen driver for one test: it makes windows with pictures, where the dummy driver has none.
+class TOffscreen {
+public:
+  TOffscreen() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  ~TOffscreen() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+  TOffscreen(const TOffscreen&) = delete;
+  TOffscreen& operator=(const TOffscreen&) = delete;
+};
+
+void Push(SDL_Event E) { ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError(); }
+
+void PushKey(SDL_Window* Window, SDL_Keycode Sym, Uint16 Mod = KMOD_NONE) {
+  SDL_Event E{};
+  E.type = SDL_KEYDOWN;
+  E.key.windowID = SDL_GetWindowID(Window);
+  E.key.state = SDL_PRESSED;
+  E.key.keysym.sym = Sym;
+  E.key.keysym.mod = Mod;
+  Push(E);
+}
+
+void PushWindowEvent(SDL_Window* Window, Uint8 What) {
+  SDL_Event E{};
+  E.type = SDL_WINDOWEVENT;
+  E.window.event = What;
+  E.window.windowID = SDL_GetWindowID(Window);
+  Push(E);
+}
+
+void PushClick(SDL_Window* Window, int X, int Y, Uint32 Type = 0) {
+  for (Uint32 T : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+    if (Type && T != Type) continue;
+    SDL_Event E{};
+    E.type = T;
+    E.button.windowID = SDL_GetWindowID(Window);
+    E.button.button = SDL_BUTTON_LEFT;
+    E.button.state = T == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    E.button.x = X;
+    E.button.y = Y;
+    Push(E);
+  }
+}
+
+void PushQuit() {
+  SDL_Event E{};
+  E.type = SDL_QUIT;
+  Push(E);
+}
+
+Uint32 PixelOf(SDL_Surface* S, int X, int Y) {
+  return static_cast<const Uint32*>(S->pixels)[Y * S->pitch / 4 + X] & 0xFFFFFF;
+}
+
+int Red(Uint32 P) { return (P >> 16) & 0xFF; }
+int Green(Uint32 P) { return (P >> 8) & 0xFF; }
+int Blue(Uint32 P) { return P & 0xFF; }
+
+// Counts the game's ticks, which still run the game's own.
+struct TTickCounter {
+  TTickCounter() : Original(Form1->DXTimer1->OnTimer) {
+    Form1->DXTimer1->OnTimer = [this](TObject* Sender, int Lag) {
+      ++Ticks;
+      Original(Sender, Lag);
+    };
+  }
+  TTimerEvent Original;
+  int Ticks = 0;
+};
+
+const std::string Instructions =
+    "Instructions: Use arrow keys to move around, collect the sugar cubes to increase your dramatically decreasing "
+    "energy and avoid the red killer stones. The game ends if your energy equals zero. The yellow stones help you to "
+    "survive by increasing your shild power (e.g. the red stones cause less damage). For more info check the provided "
+    "README.TXT file.";
+
+std::string Joined(const std::vector<std::string>& Lines) {
+  std::string Text;
+  for (const std::string& L : Lines) Text += (Text.empty() ? "" : " ") + L;
+  return Text;
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+  TOffscreen Offscreen;
+  TGame Game;
+
+  void PressF1() {
+    PushKey(Form1->Handle(), SDLK_F1);
+    Application->ProcessMessages();
+  }
+};
+
+// Test parameters print as their names.
+template <class T>
+concept TNamedCase = requires(const T& C) { C.Name; };
+template <TNamedCase T>
+void PrintTo(const T& C, std::ostream* Out) {
+  *Out << C.Name;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Answering
+
+struct TAnswer {
+  const char* Name;
+  std::function<void(TMessageForm&)> Give;
+};
+
+class DialogAnswers : public DialogTest, public ::testing::WithParamInterface<TAnswer> {};
+
+TEST_P(DialogAnswers, PressOKAndTheGameGoesOnWhereItWas) {
+  bool StayedOpen = false;
+  TScript Script({
+      // Keys that are not the button's leave the dialog open.
+      [](TMessageForm& F) {
+        for (SDL_Keycode Sym : {SDLK_a, SDLK_F1, SDLK_LEFT, SDLK_TAB}) PushKey(F.Handle(), Sym);
+        return true;
+      },
+      [&](TMessageForm&) { return StayedOpen = true; },
+      [](TMessageForm& F) {
+        GetParam().Give(F);
+        return true;
+      },
+  });
+  PressF1();
+  EXPECT_TRUE(StayedOpen);
+  EXPECT_EQ(Script.Next, 3u) << "the dialog closed before it was answered";
+  EXPECT_EQ(ActiveMessageForm(), nullptr);
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_EQ(GameState, gsReady);
+  EXPECT_EQ(StepX, 1) << "Left went to the game";
+  EXPECT_FALSE(Application->Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, DialogAnswers,
+    ::testing::Values(TAnswer{"Enter", [](TMessageForm& F) { PushKey(F.Handle(), SDLK_RETURN); }},
+                      TAnswer{"KeypadEnter", [](TMessageForm& F) { PushKey(F.Handle(), SDLK_KP_ENTER); }},
+                      TAnswer{"Space", [](TMessageForm& F) { PushKey(F.Handle(), SDLK_SPACE); }},
+                      TAnswer{"Esc", [](TMessageForm& F) { PushKey(F.Handle(), SDLK_ESCAPE); }},
+                      TAnswer{"CloseBox", [](TMessageForm& F) { PushWindowEvent(F.Handle(), SDL_WINDOWEVENT_CLOSE); }},
+                      TAnswer{"Click",
+                              [](TMessageForm& F) {
+                                int X, Y, W, H;
+                                F.ButtonBounds(X, Y, W, H);
+                                PushClick(F.Handle(), X + W / 2, Y + H / 2);
+                              }}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DialogTest, AClickBesideTheButtonOrOneReleasedOffItDoesNotAnswer) {
+  int Step = 0;
+  TScript Script({
+      [&](TMessageForm& F) {
+        int X, Y, W, H;
+        F.ButtonBounds(X, Y, W, H);
+        PushClick(F.Handle(), X - 3, Y + H / 2);
+        PushClick(F.Handle(), X + W / 2, Y + H / 2, SDL_MOUSEBUTTONDOWN);
+        PushClick(F.Handle(), X + W + 5, Y + H / 2, SDL_MOUSEBUTTONUP);
+        return true;
+      },
+      [&](TMessageForm&) { return ++Step, true; },
+      [](TMessageForm& F) {
+        PushKey(F.Handle(), SDLK_SPACE);
+        return true;
+      },
+  });
+  PressF1();
+  EXPECT_EQ(Step, 1) << "the dialog closed on a click that missed its button";
+  EXPECT_EQ(Script.Next, 3u);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// What the dialog shows
+
+struct TKindCase {
+  const char* Name;
+  TMsgDlgType Kind;
+  const char* Caption;
+  // A pixel of the icon well inside its shape, and whether the colour there is mostly blue, yellow or red; and a
+  // pixel of its mark ("i", "!", the cross) with the mark's colour. In the icon's own 32 x 32 square.
+  int IconX, IconY;
+  char Hue;
+  int MarkX, MarkY;
+  Uint32 Mark;
+};
+
+class DialogKinds : public DialogTest, public ::testing::WithParamInterface<TKindCase> {};
+
+TEST_P(DialogKinds, ShowCaptionIconWrappedTextAndTheButton) {
+  const TKindCase& C = GetParam();
+  bool Checked = false;
+  TScript Script({[&](TMessageForm& F) {
+    Checked = true;
+    EXPECT_EQ(F.Caption(), C.Caption);
+    EXPECT_STREQ(SDL_GetWindowTitle(F.Handle()), C.Caption);
+    EXPECT_EQ(Joined(F.Lines()), Instructions) << "the text is broken between words, nothing lost";
+    EXPECT_GE(F.Lines().size(), 4u);
+    SDL_Surface* S = F.Picture();
+    // The window shows the dialog's picture.
+    SDL_Surface* Shown = SDL_GetWindowSurface(F.Handle());
+    EXPECT_NE(Shown, nullptr);
+    if (Shown) {
+      EXPECT_EQ(Shown->w, S->w);
+      EXPECT_EQ(PixelOf(Shown, 12 + C.IconX, 12 + C.IconY), PixelOf(S, 12 + C.IconX, 12 + C.IconY));
+      int Same = 0;
+      for (int Y = 0; Y < S->h; ++Y)
+        for (int X = 0; X < S->w; ++X) Same += PixelOf(Shown, X, Y) == PixelOf(S, X, Y);
+      EXPECT_EQ(Same, S->w * S->h) << "the window does not show the whole picture";
+    }
+    EXPECT_LE(S->w, 12 + 32 + 12 + 440 + 12) << "no wider than reads well";
+    // The icon sits at the top left, inside the margin of 12 pixels.
+    const Uint32 Icon = PixelOf(S, 12 + C.IconX, 12 + C.IconY);
+    EXPECT_EQ(PixelOf(S, 12 + C.MarkX, 12 + C.MarkY), C.Mark);
+    switch (C.Hue) {
+      case 'b': EXPECT_TRUE(Blue(Icon) > 150 && Red(Icon) < 60) << std::hex << Icon; break;
+      case 'y': EXPECT_TRUE(Red(Icon) > 200 && Green(Icon) > 150 && Blue(Icon) < 60) << std::hex << Icon; break;
+      case 'r': EXPECT_TRUE(Red(Icon) > 150 && Green(Icon) < 60 && Blue(Icon) < 60) << std::hex << Icon; break;
+    }
+    // Dark letters on the light face: every line has ink, and the face shows between the lines' ends and the edge.
+    int Ink = 0;
+    for (int Y = 12; Y < 12 + 13 * 4; ++Y)
+      for (int X = 56; X < S->w - 12; ++X) Ink += Red(PixelOf(S, X, Y)) < 80;
+    EXPECT_GT(Ink, 400);
+    EXPECT_EQ(PixelOf(S, S->w - 2, 2), 0xF0F0F0u);
+    // The button: a black frame, "OK" in its middle, and the dotted focus mark four pixels inside.
+    int X, Y, W, H;
+    F.ButtonBounds(X, Y, W, H);
+    EXPECT_EQ(X, (S->w - W) / 2) << "centred";
+    EXPECT_EQ(PixelOf(S, X, Y), 0u);
+    EXPECT_EQ(PixelOf(S, X + W - 1, Y + H - 1), 0u);
+    EXPECT_EQ(PixelOf(S, X + 4, Y + 4), 0u);
+    EXPECT_NE(PixelOf(S, X + 5, Y + 4), 0u);
+    EXPECT_EQ(PixelOf(S, X + 6, Y + 4), 0u);
+    int Label = 0;
+    for (int J = Y + 6; J < Y + H - 6; ++J)
+      for (int I = X + 6; I < X + W - 6; ++I) Label += Red(PixelOf(S, I, J)) < 80;
+    EXPECT_GT(Label, 20) << "no OK on the button";
+    PushKey(F.Handle(), SDLK_RETURN);
+    return true;
+  }});
+  EXPECT_EQ(MessageDlg(Instructions, C.Kind, {mbOK}, 0), mrOk);
+  EXPECT_TRUE(Checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogKinds,
+                         ::testing::Values(TKindCase{"Information", mtInformation, "Information", 16, 28, 'b', 16, 20,
+                                                     0xFFFFFF},
+                                           TKindCase{"Warning", mtWarning, "Warnung", 8, 26, 'y', 16, 15, 0x000000},
+                                           TKindCase{"Error", mtError, "Fehler", 16, 4, 'r', 16, 16, 0xFFFFFF}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DialogTest, ThePointerShowsWhileADialogIsOpen) {
+  ASSERT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  int Shown = -1;
+  TScript Script({[&](TMessageForm& F) {
+    Shown = SDL_ShowCursor(SDL_QUERY);
+    PushKey(F.Handle(), SDLK_SPACE);
+    return true;
+  }});
+  PressF1();
+  EXPECT_EQ(Shown, SDL_ENABLE);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// F1, keys and ticks under the dialogs
+
+TEST_F(DialogTest, F1OpensTheInstructionsOnlyBeforeTheStart) {
+  for (TGameState State : {gsReady, gsPlaying, gsGameOver, gsStageCleared}) {
+    SCOPED_TRACE(State);
+    GameState = State;
+    std::string Caption;
+    TScript Script({[&](TMessageForm& F) {
+      Caption = F.Caption();
+      EXPECT_EQ(F.DlgType(), mtInformation);
+      EXPECT_EQ(Joined(F.Lines()), Instructions);
+      PushKey(F.Handle(), SDLK_ESCAPE);
+      return true;
+    }});
+    PressF1();
+    EXPECT_EQ(Caption, State == gsReady ? "Information" : "");
+    EXPECT_EQ(GameState, State);
+    EXPECT_FALSE(Application->Terminated());
+  }
+}
+
+TEST_F(DialogTest, KeysPressedWhileADialogIsOpenNeverReachTheGame) {
+  const std::uint32_t Interval = Form1->DXTimer1->Interval();
+  TScript Script({
+      [](TMessageForm&) {
+        // To the main form, as if it had the keyboard, and to the dialog: neither reaches FormKeyDown.
+        for (SDL_Window* W : {Form1->Handle(), ActiveMessageForm()->Handle()})
+          for (SDL_Keycode Sym : {SDLK_LEFT, SDLK_UP, SDLK_F2, SDLK_F3, SDLK_KP_4, SDLK_F1}) PushKey(W, Sym);
+        // Space and Esc to the main form neither start play nor end the program, nor answer the dialog.
+        PushKey(Form1->Handle(), SDLK_SPACE);
+        PushKey(Form1->Handle(), SDLK_ESCAPE);
+        return true;
+      },
+      [](TMessageForm&) { return true; },
+      [](TMessageForm& F) {
+        EXPECT_EQ(Application->ModalLevel(), 1) << "F1 opened a second dialog";
+        PushKey(F.Handle(), SDLK_RETURN);
+        return true;
+      },
+  });
+  PressF1();
+  EXPECT_EQ(Script.Next, 3u) << "a key to the main form answered the dialog";
+  EXPECT_EQ(GameState, gsReady);
+  EXPECT_EQ(StepX, 1);
+  EXPECT_EQ(StepY, 0);
+  EXPECT_EQ(Form1->DXTimer1->Interval(), Interval);
+  EXPECT_FALSE(Application->Terminated());
+  // And afterwards the keys are the game's again.
+  PushKey(Form1->Handle(), SDLK_SPACE);
+  Application->ProcessMessages();
+  EXPECT_EQ(GameState, gsPlaying);
+}
+
+TEST_F(DialogTest, TicksGoOnUnderTheInstructions) {
+  TTickCounter Counter;
+  TScript Script({
+      [&](TMessageForm&) { return Counter.Ticks >= 3; },
+      [&](TMessageForm& F) {
+        PushKey(F.Handle(), SDLK_SPACE);
+        return true;
+      },
+  });
+  PressF1();
+  EXPECT_EQ(Script.Next, 2u);
+  EXPECT_GE(Counter.Ticks, 3);
+}
+
+TEST_F(DialogTest, TheWarningStopsTheTicksAndSpaceSwitchesTheCheckOff) {
+  TTickCounter Counter;
+  ClearBoard();
+  GameState = gsPlaying;
+  SpeedCheck = true;
+  SlowTicks = 98;
+  int AtOpen = -1;
+  std::uint32_t Since = 0;
+  bool Running = true;
+  TScript Script({
+      [&](TMessageForm& F) {
+        EXPECT_EQ(F.Caption(), "Warnung");
+        EXPECT_EQ(F.DlgType(), mtWarning);
+        AtOpen = Counter.Ticks;
+        Since = Form1->DXTimer1->Clock();
+        Running = Form1->DXTimer1->Running();
+        return true;
+      },
+      // Five intervals of the timer's own clock pass with the warning open.
+      [&](TMessageForm&) { return Form1->DXTimer1->Clock() - Since >= 5 * Form1->DXTimer1->Interval(); },
+      [&](TMessageForm& F) {
+        EXPECT_EQ(Counter.Ticks, AtOpen) << "ticks ran under the warning";
+        PushKey(F.Handle(), SDLK_SPACE);
+        return true;
+      },
+  });
+  Tick();
+  EXPECT_EQ(Script.Next, 3u);
+  EXPECT_FALSE(Running);
+  EXPECT_FALSE(SpeedCheck);
+  EXPECT_TRUE(Form1->DXTimer1->Enabled());
+  EXPECT_TRUE(Form1->DXTimer1->Running());
+}
+
+// The error box runs no idle processing, so no script can act under it: it is answered by an event that an SDL
+// timer posts once it has been open for a while, and what it showed is read when its window is shown.
+class TErrorBoxAnswer {
+public:
+  // Posts Event Delay ms after the error box shows; a key goes to the box's own window.
+  TErrorBoxAnswer(SDL_Event Event, std::uint32_t Delay) : FEvent(Event), FDelay(Delay) {
+    SDL_AddEventWatch(&Watch, this);
+  }
+  ~TErrorBoxAnswer() {
+    SDL_DelEventWatch(&Watch, this);
+    if (FTimer) SDL_RemoveTimer(FTimer);
+  }
+  TErrorBoxAnswer(const TErrorBoxAnswer&) = delete;
+  TErrorBoxAnswer& operator=(const TErrorBoxAnswer&) = delete;
+  bool Shown = false;
+  std::string Caption;
+  std::vector<std::string> Lines;
+  std::uint32_t ShownAt = 0;
+  int TicksAtShow = -1;
+  int* Ticks = nullptr;
+  bool Signal = false;
+
+private:
+  static int Watch(void* Data, SDL_Event* E) {
+    auto* Self = static_cast<TErrorBoxAnswer*>(Data);
+    TMessageForm* Form = ActiveMessageForm();
+    if (E->type != SDL_WINDOWEVENT || E->window.event != SDL_WINDOWEVENT_SHOWN || Self->Shown || !Form ||
+        Form->DlgType() != mtError || E->window.windowID != Form->WindowID())
+      return 0;
+    Self->Shown = true;
+    Self->Caption = Form->Caption();
+    Self->Lines = Form->Lines();
+    Self->ShownAt = SDL_GetTicks();
+    if (Self->Ticks) Self->TicksAtShow = *Self->Ticks;
+    if (Self->FEvent.type == SDL_KEYDOWN) Self->FEvent.key.windowID = Form->WindowID();
+    Self->FTimer = SDL_AddTimer(Self->FDelay, &Post, Self);
+    return 0;
+  }
+  static Uint32 Post(Uint32, void* Data) {
+    auto* Self = static_cast<TErrorBoxAnswer*>(Data);
+    if (Self->Signal)
+      kill(getpid(), SIGTERM);
+    else
+      SDL_PushEvent(&Self->FEvent);
+    return 0;
+  }
+  SDL_Event FEvent;
+  std::uint32_t FDelay;
+  SDL_TimerID FTimer = 0;
+};
+
+SDL_Event KeyEvent(SDL_Keycode Sym) {
+  SDL_Event E{};
+  E.type = SDL_KEYDOWN;
+  E.key.state = SDL_PRESSED;
+  E.key.keysym.sym = Sym;
+  return E;
+}
+
+TEST_F(DialogTest, TheErrorBoxShowsTheErrorUnderTheTitleAndNoTickRunsWhileItIsOpen) {
+  TTickCounter Counter;
+  TErrorBoxAnswer Answer(KeyEvent(SDLK_SPACE), 5 * Form1->DXTimer1->Interval());
+  Answer.Ticks = &Counter.Ticks;
+  ::testing::internal::CaptureStderr();
+  Application->ShowException(Exception("Wave is invalid"));
+  const std::string Said = ::testing::internal::GetCapturedStderr();
+  const std::uint32_t Open = SDL_GetTicks() - Answer.ShownAt;
+  ASSERT_TRUE(Answer.Shown);
+  EXPECT_EQ(Answer.Caption, "pellimore");
+  EXPECT_EQ(Joined(Answer.Lines), "Wave is invalid");
+  EXPECT_NE(Said.find("pellimore: Wave is invalid"), std::string::npos) << Said;
+  EXPECT_GE(Open, 5 * Form1->DXTimer1->Interval());
+  EXPECT_EQ(Counter.Ticks, Answer.TicksAtShow) << "ticks ran under the error box";
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_TRUE(Form1->DXTimer1->Running()) << "the timer goes on after the error";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Ending the program while a dialog is open
+
+enum TDialogKind { dkInstructions, dkWarning, dkErrorBox };
+enum TEnding { enQuit, enCloseBox, enSigTerm };
+
+struct TEndCase {
+  const char* Name;
+  TDialogKind Dialog;
+  TEnding Ending;
+};
+
+class EndingUnderADialog : public DialogTest, public ::testing::WithParamInterface<TEndCase> {};
+
+TEST_P(EndingUnderADialog, EndsTheLoopAndTheProgramWithExitCode0) {
+  const TEndCase& C = GetParam();
+  const auto End = [&C] {
+    switch (C.Ending) {
+      case enQuit: PushQuit(); break;
+      case enCloseBox: PushWindowEvent(Form1->Handle(), SDL_WINDOWEVENT_CLOSE); break;
+      case enSigTerm: kill(getpid(), SIGTERM); break;
+    }
+  };
+  int Passes = 0;
+  TScript Script({[&](TMessageForm&) {
+    End();
+    return true;
+  }, [&](TMessageForm&) { return ++Passes, false; }});
+  std::unique_ptr<TErrorBoxAnswer> Answer;
+  if (C.Dialog == dkErrorBox) {
+    SDL_Event E{};
+    if (C.Ending == enCloseBox) {
+      E.type = SDL_WINDOWEVENT;
+      E.window.event = SDL_WINDOWEVENT_CLOSE;
+      E.window.windowID = SDL_GetWindowID(Form1->Handle());
+    } else {
+      E.type = SDL_QUIT;
+    }
+    Answer = std::make_unique<TErrorBoxAnswer>(E, 20);
+    Answer->Signal = C.Ending == enSigTerm;
+  }
+  const std::uint32_t Start = SDL_GetTicks();
+  ::testing::internal::CaptureStderr();
+  switch (C.Dialog) {
+    case dkInstructions: PressF1(); break;
+    case dkWarning:
+      ClearBoard();
+      GameState = gsPlaying;
+      SpeedCheck = true;
+      SlowTicks = 98;
+      Tick();
+      break;
+    case dkErrorBox: Application->ShowException(Exception("Wave is invalid")); break;
+  }
+  ::testing::internal::GetCapturedStderr();
+  if (C.Dialog == dkErrorBox)
+    EXPECT_TRUE(Answer->Shown);
+  else
+    EXPECT_GE(Script.Next, 1u) << "no dialog opened";
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), 0);
+  EXPECT_EQ(ActiveMessageForm(), nullptr);
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_LE(Passes, 2) << "the dialog's loop went on after the end";
+  EXPECT_LT(SDL_GetTicks() - Start, 2000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, EndingUnderADialog,
+                         ::testing::Values(TEndCase{"InstructionsQuit", dkInstructions, enQuit},
+                                           TEndCase{"InstructionsCloseBox", dkInstructions, enCloseBox},
+                                           TEndCase{"InstructionsSigTerm", dkInstructions, enSigTerm},
+                                           TEndCase{"WarningQuit", dkWarning, enQuit},
+                                           TEndCase{"WarningCloseBox", dkWarning, enCloseBox},
+                                           TEndCase{"WarningSigTerm", dkWarning, enSigTerm},
+                                           TEndCase{"ErrorBoxQuit", dkErrorBox, enQuit},
+                                           TEndCase{"ErrorBoxCloseBox", dkErrorBox, enCloseBox},
+                                           TEndCase{"ErrorBoxSigTerm", dkErrorBox, enSigTerm}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// Activation with a dialog open
+
+struct TFocusCase {
+  const char* Name;
+  // The focus events, in order: which window ('m' main form, 'd' dialog) and whether it gains ('+') or loses ('-').
+  const char* Events;
+  bool ActiveAfter;
+};
+
+class FocusUnderADialog : public DialogTest, public ::testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(FocusUnderADialog, AnotherProgramMakesUsInactiveOurOwnWindowsDoNot) {
+  const TFocusCase& C = GetParam();
+  std::uint32_t Sent = 0;
+  bool Active = !C.ActiveAfter, Running = !C.ActiveAfter;
+  TScript Script({
+      [&](TMessageForm& F) {
+        for (const char* P = C.Events; *P; P += 2)
+          PushWindowEvent(P[0] == 'm' ? Form1->Handle() : F.Handle(),
+                          P[1] == '+' ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+        Sent = SDL_GetTicks();
+        return true;
+      },
+      // Past the grace a loss is given to see whether the focus has come to another of our windows.
+      [&](TMessageForm&) { return SDL_GetTicks() - Sent > 2 * TApplication::FocusGrace; },
+      [&](TMessageForm& F) {
+        Active = Application->Active();
+        Running = Form1->DXTimer1->Running();
+        PushKey(F.Handle(), SDLK_RETURN);
+        return true;
+      },
+  });
+  PressF1();
+  EXPECT_EQ(Script.Next, 3u);
+  EXPECT_EQ(Active, C.ActiveAfter);
+  EXPECT_EQ(Running, C.ActiveAfter) << "the timer follows the activation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, FocusUnderADialog,
+                         ::testing::Values(TFocusCase{"DialogToAnotherProgram", "d+d-", false},
+                                           TFocusCase{"MainFormToDialog", "m+m-d+", true},
+                                           TFocusCase{"DialogToMainForm", "d+d-m+", true},
+                                           TFocusCase{"AwayAndBackToTheDialog", "d-d+", true},
+                                           TFocusCase{"AwayAndBackToTheMainForm", "m-m+", true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DialogTest, WithTheFocusElsewhereTheSoundIsMutedUnderTheDialog) {
+  if (!Form1->DXSound1->Initialized()) GTEST_SKIP() << "no sound device";
+  bool Muted = false;
+  std::uint32_t Sent = 0;
+  TScript Script({
+      [&](TMessageForm& F) {
+        PushWindowEvent(F.Handle(), SDL_WINDOWEVENT_FOCUS_GAINED);
+        PushWindowEvent(F.Handle(), SDL_WINDOWEVENT_FOCUS_LOST);
+        Sent = SDL_GetTicks();
+        return true;
+      },
+      [&](TMessageForm&) { return SDL_GetTicks() - Sent > 2 * TApplication::FocusGrace; },
+      [&](TMessageForm& F) {
+        Muted = Form1->DXSound1->Muted();
+        PushWindowEvent(F.Handle(), SDL_WINDOWEVENT_FOCUS_GAINED);
+        return true;
+      },
+      [&](TMessageForm& F) {
+        EXPECT_FALSE(Form1->DXSound1->Muted());
+        PushKey(F.Handle(), SDLK_RETURN);
+        return true;
+      },
+  });
+  PressF1();
+  EXPECT_EQ(Script.Next, 4u);
+  EXPECT_TRUE(Muted);
+}
+
+}  // namespace
