@@ -136,6 +136,10 @@ game_gave_up() {
   local code state
   if kill -0 "$GAME_PID" 2>/dev/null && [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" != Z ]; then
     state="after $(($(elapsed_ms "$1") / 1000)) s, the game is still running"
+    # Where it is: the kernel's wait channel of each thread, and the threads' stacks where gdb is at hand.
+    state+=" (waiting in: $(cat /proc/"$GAME_PID"/task/*/wchan 2>/dev/null | tr '\0' ' ' | xargs))"
+    command -v gdb >/dev/null &&
+      state+="; its threads: $(timeout 20 gdb -batch -p "$GAME_PID" -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(#|Thread)')"
   else
     wait "$GAME_PID"
     code=$?
@@ -143,8 +147,12 @@ game_gave_up() {
     ((code > 128)) && state+=" (signal $((code - 128)))"
   fi
   state+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
-  state+="; top-level windows on $DISPLAY: $(xwininfo -root -children 2>&1 | grep -c '^ *0x'),"
-  state+=" focus on $(xdotool getwindowfocus 2>&1)"
+  state+="; named windows on $DISPLAY: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | sed 's/^ *//' |
+    tr '\n' ';')"
+  local focus
+  focus=$(xdotool getwindowfocus 2>&1)
+  state+=" focus on $(printf '0x%x' "$focus" 2>/dev/null || echo "$focus"): $(xprop -id "$focus" _NET_WM_PID WM_CLASS \
+    _NET_WM_NAME 2>&1 | tr '\n' ' ')"
   [ -s "$E2E_TMP/xvfb.log" ] && state+="; Xvfb said: $(cat "$E2E_TMP/xvfb.log")"
   [ -s "$E2E_TMP/openbox.log" ] && state+="; openbox said: $(cat "$E2E_TMP/openbox.log")"
   fail "$2: $state"
