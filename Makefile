@@ -6,14 +6,29 @@ ARGS       ?=
 PREFIX     ?= /usr/local
 BENCH_BUILD ?= build/bench
 FUZZ_BUILD ?= build/fuzz
+DEB_BUILD ?= build/deb
 FUZZ_SECONDS ?= 180
 SOAK_TICKS ?= 1000000
 
-PACKAGES := libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils \
-            imagemagick fonts-dejavu-core openbox cmake g++ pkg-config desktop-file-utils appstream groff-base
+# What building and playing need; each of the other lists comes only with the targets that use it.
+BUILD_PACKAGES := cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core
+# The tools of make test and make e2e.
+TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
+                 groff-base
+BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# Building the Debian package, and its check: the package unpacked and its game run under Xvfb.
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream xvfb xdotool x11-utils openbox \
+                imagemagick groff-base
+PACKAGES ?= $(BUILD_PACKAGES)
 
-.PHONY: all run test unit e2e bench fuzz fuzz-deps soak deps install assets assets-preview screenshots clean
+# The build directory keeps its own choice of tests once configured; a first configuration for playing needs no
+# test framework.
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
+
+.PHONY: all run test test-build unit e2e bench fuzz fuzz-deps soak deps test-deps bench-deps deb-deps install uninstall deb deb-test \
+        assets assets-preview screenshots clean
 
 all: $(BUILD)/pellimore
 
@@ -29,14 +44,28 @@ deps:
 	  fi; \
 	fi
 
+# make test builds and checks the Debian package too.
+test-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)"
+
+bench-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
+
+deb-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
+
 $(BUILD)/Makefile: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CONFIGURE)
+
+# Configures the build directory with its tests.
+test-build: test-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_TESTS=ON >/dev/null
 
 $(BUILD)/pellimore: deps $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j$(JOBS) --target pellimore
 
 run: $(BUILD)/pellimore
-	./$(BUILD)/pellimore $(ARGS)
+	$(BUILD)/pellimore $(ARGS)
 
 # Quiet unless something fails: a line per step, CTest's results as progress marks and a summary, and every failure
 # in full. The sanitizer pass runs the unit tests and the real-window cases again against the ASan + UBSan build.
@@ -47,7 +76,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)
 # CTEST_ARGS go to both CTest runs, as in make test CTEST_ARGS='-E SomeCase'.
 CTEST_ARGS ?=
 
-test: deps $(BUILD)/Makefile
+test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
@@ -56,7 +85,7 @@ test: deps $(BUILD)/Makefile
 	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
 
 # The real-window cases alone, under Xvfb.
-e2e: deps $(BUILD)/Makefile
+e2e: test-build
 	cmake --build $(BUILD) -j$(JOBS) --target pellimore
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e
 
@@ -64,8 +93,29 @@ e2e: deps $(BUILD)/Makefile
 install: $(BUILD)/pellimore
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes what the last make install put in place, as its list in $(BUILD)/install_manifest.txt names it.
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
+
+# The Debian package, built by dpkg-buildpackage in a copy of the tree, so that nothing lands beside the tree or in
+# it but under $(DEB_BUILD): $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb, then lintian's verdict on it.
+deb: deb-deps
+	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/pellimore-0.6a
+	@tar -c --exclude=./.git --exclude=./build --exclude=./$(BUILD) --exclude=./$(DEB_BUILD) . | \
+	  tar -x -C $(DEB_BUILD)/pellimore-0.6a
+	@echo "dpkg-buildpackage -us -uc -b (log in $(DEB_BUILD)/build.log)"
+	@cd $(DEB_BUILD)/pellimore-0.6a && dpkg-buildpackage -us -uc -b -j$(JOBS) >../build.log 2>&1 || \
+	  { tail -40 ../build.log; exit 1; }
+	@lintian --fail-on error --display-info $(DEB_BUILD)/pellimore_0.6a-1_amd64.changes >$(DEB_BUILD)/lintian.txt; \
+	  status=$$?; echo "lintian:"; cat $(DEB_BUILD)/lintian.txt; exit $$status
+	@echo "$(DEB_BUILD)/pellimore_0.6a-1_amd64.deb"
+
+# The package unpacked, its game run under Xvfb, its menu entry, icons, metainfo and manual page checked.
+deb-test: deb
+	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb
+
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, then the Google Benchmarks.
-bench: deps
+bench: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
@@ -85,7 +135,7 @@ bench: deps
 
 # The fuzzers need clang and its fuzzing runtime.
 fuzz-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(FUZZ_PACKAGES)"
 
 # Builds every libFuzzer target with clang and runs them side by side for FUZZ_SECONDS each.
 fuzz: fuzz-deps
@@ -116,24 +166,24 @@ fuzz: fuzz-deps
 	done; exit $$status
 
 # A million ticks of the headless game with a random player under AddressSanitizer and UBSan.
-soak: deps
+soak: test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j$(JOBS) --target soak
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ./$(ASAN_BUILD)/soak $(SOAK_TICKS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(ASAN_BUILD)/soak $(SOAK_TICKS)
 
 # PNGs of the real window under Xvfb for the README: the ready screen, play, a game over and -big.
-screenshots: $(BUILD)/pellimore
+screenshots: test-deps $(BUILD)/pellimore
 	bash tests/e2e/screenshots.sh $(BUILD)/pellimore docs
 
 # Makes the committed pictures, icon and waves anew, and PNGs of them to look at.
-assets: deps $(BUILD)/Makefile
+assets: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS) --target make_assets
-	./$(BUILD)/tools/make_assets src/assets
+	$(BUILD)/tools/make_assets src/assets
 
-assets-preview: deps $(BUILD)/Makefile
+assets-preview: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS) --target make_assets
 	mkdir -p $(BUILD)/assets-preview
-	./$(BUILD)/tools/make_assets --preview $(BUILD)/assets-preview
+	$(BUILD)/tools/make_assets --preview $(BUILD)/assets-preview
 	@echo "Previews in $(BUILD)/assets-preview/"
 
 clean:

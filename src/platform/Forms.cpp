@@ -3,6 +3,7 @@
 
 #include "DIB.h"
 #include "Dialogs.h"
+#include "Gamepads.h"
 
 #include <SDL.h>
 
@@ -96,6 +97,7 @@ TApplication::~TApplication() {
   // Forms and their components go first, while SDL is still up for them to release what they hold.
   while (!Components().empty()) delete Components().back();
   ReleaseDialogWindows();
+  FGamepads.reset();
   if (FInitialized) SDL_Quit();
   if (Application == this) Application = nullptr;
 }
@@ -123,6 +125,7 @@ void TApplication::Initialize() {
     std::exit(1);
   }
   FInitialized = true;
+  FGamepads = std::make_unique<TGamepads>();
 }
 
 void TApplication::Run() {
@@ -261,6 +264,8 @@ void TApplication::DispatchWindowEvent(const SDL_Event& Event) {
 
 void TApplication::Dispatch(const SDL_Event& Event) {
   try {
+    // A pad's buttons come back as key presses, through the key path below.
+    if (FGamepads && FGamepads->HandleEvent(Event)) return;
     switch (Event.type) {
       case SDL_QUIT:
         Terminate();

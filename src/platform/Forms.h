@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -71,6 +72,7 @@ public:
 
 class TForm;
 class TControl;
+class TGamepads;
 
 class TApplication : public TComponent {
 public:
@@ -119,6 +121,8 @@ public:
   void RemoveIdleClient(TIdleClient* Client);
   void RegisterForm(TForm* Form);
   void UnregisterForm(TForm* Form);
+  // The gamepads plugged in, once Initialize has run.
+  TGamepads* Gamepads() const { return FGamepads.get(); }
 
 private:
   void Dispatch(const SDL_Event& Event);
@@ -143,6 +147,7 @@ private:
   std::uint32_t FFocusWindow = 0;
   bool FFocusLost = false;
   std::uint32_t FFocusLostAt = 0;
+  std::unique_ptr<TGamepads> FGamepads;
 };
 
 extern TApplication* Application;

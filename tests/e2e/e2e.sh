@@ -593,6 +593,68 @@ case_focus() {
   ! cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt" || fail "play did not go on after the focus came back"
 }
 
+# A pad plays a level start: the test's virtual pad is fed through a pipe (there is no /dev/uinput here). The
+# shoulder slows the timer, Y shows the instructions and B closes them, the stick steers left, A starts, Back quits.
+case_gamepad() {
+  start_x 1024x768
+  local pipe=$E2E_TMP/pad
+  mkfifo "$pipe"
+  # Held open for reading and writing, the pipe never blocks the game's reads or our writes.
+  exec 4<>"$pipe"
+  PELLIMORE_TEST_GAMEPAD=$pipe start_game -fps
+  client_geometry
+  OX=$VIEW_X OY=$VIEW_Y
+  pad() { printf '%s\n' "$@" >&4; }
+  local i
+  for i in {1..127}; do pad "button leftshoulder 1" "button leftshoulder 0"; done
+  wait_for 15 caption_starts "wanted fps: 7 |" || fail "the left shoulder did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
+  # Y shows the instructions, B answers them, and neither reaches the game: it is still waiting for its start.
+  pad "button y 1" "button y 0"
+  wait_for 10 dialog_window || fail "Y opened no 'Information' dialog"
+  pad "button b 1" "button b 0"
+  wait_for 10 no_dialog || fail "B did not close the dialog"
+  kill -0 "$GAME_PID" || fail "B ended the game"
+  pad "axis leftx -30000" "axis leftx 0" "button a 1" "button a 0"
+  local t0=$EPOCHREALTIME
+  # At 150 ms a tick the hero is a few cells left of its start after 0.9 s, its trail right of it.
+  sleep_until "$t0" 900
+  shot_view "$E2E_TMP/pad.png"
+  local s=$E2E_TMP/pad.png
+  expect_hero "$s" 160 160
+  (($(share_of_background "$s" 182 162 197 177 90 90 90) == 100)) || fail "no trail right of the hero: it did not go left"
+  for p in "300 2" "319 2" "300 11" "319 11"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
+  pad "button back 1" "button back 0"
+  expect_exit_within "$GAME_PID" 2
+  note "ended $EXIT_MS ms after Back with code $EXIT_CODE"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after Back: $(cat "$E2E_TMP/game.err")"
+}
+
+# --help and --version answer on standard output and end with 0 before any window opens: without a display they
+# would otherwise end with 1.
+case_answers() {
+  local out code
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" --version 2>"$E2E_TMP/err")
+  code=$?
+  ((code == 0)) || fail "--version exits with $code: $(cat "$E2E_TMP/err")"
+  [ "$out" = "pellimore 0.6a" ] || fail "--version prints '$out'"
+  [ ! -s "$E2E_TMP/err" ] || fail "--version writes to standard error: $(cat "$E2E_TMP/err")"
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" -big --help nonsense 2>"$E2E_TMP/err")
+  code=$?
+  ((code == 0)) || fail "--help exits with $code: $(cat "$E2E_TMP/err")"
+  local word
+  for word in -big -fullscreen -slow -fps --help --version Space Enter Esc F1 F2 F3 "arrow keys" "left stick" \
+    "README.TXT"; do
+    grep -q -- "$word" <<<"$out" || fail "--help does not mention $word"
+  done
+  grep -q "^More in /.*/README.TXT$" <<<"$out" || fail "--help does not say where README.TXT is installed"
+  # Near misses are words like any other: the game starts, and without a display ends with its one line.
+  for word in -help --Version -version --version=1 -- help; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+    code=$?
+    ((code == 1)) && grep -qi display "$E2E_TMP/err" || fail "'$word' answered (exit code $code: $(cat "$E2E_TMP/out"))"
+  done
+}
+
 "case_$CASE" || exit 1
 e2e_finish || exit 1
 echo "PASS: $CASE"

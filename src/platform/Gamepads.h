@@ -1,0 +1,60 @@
+// Gamepads through SDL's game-controller layer: hot-plugged pads whose buttons and sticks arrive as key presses.
+#pragma once
+
+#include "Forms.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct _SDL_GameController;
+
+// Every pad that SDL's game-controller layer maps, opened when plugged in and closed when pulled out. A button or a
+// new stick direction becomes a key-down with the keyboard's code, sent to the window that has the keyboard focus,
+// so that the form or the dialog there takes it through the one key path.
+class TGamepads : public TIdleClient {
+public:
+  TGamepads();
+  ~TGamepads() override;
+  TGamepads(const TGamepads&) = delete;
+  TGamepads& operator=(const TGamepads&) = delete;
+
+  // Takes the pad events; true when Event was one of them.
+  bool HandleEvent(const SDL_Event& Event);
+  // Pads open now.
+  int Count() const { return static_cast<int>(FPads.size()); }
+
+  // Stick positions, as parts of the full deflection (32767), at which a direction is taken and let go again.
+  static constexpr int TakeAt = 16000;
+  static constexpr int LetGoAt = 8000;
+
+  void DoIdle() override;
+  std::uint32_t IdleDue() const override;
+
+private:
+  struct TPad {
+    _SDL_GameController* Controller = nullptr;
+    // Each stick axis as -1, 0 or +1 after the dead zone and its hysteresis.
+    int X = 0, Y = 0;
+    std::int16_t RawX = 0, RawY = 0;
+    // The key of the direction the stick points in now, 0 when it rests.
+    std::uint16_t Direction = 0;
+  };
+  void Open(int DeviceIndex);
+  void Close(std::int32_t InstanceID);
+  void Button(std::uint8_t Button);
+  void Axis(TPad& Pad, std::uint8_t Axis, std::int16_t Value);
+  void OpenTestPad(const std::string& Path);
+  void ReadTestPad();
+
+  bool FStarted = false;
+  std::map<std::int32_t, TPad> FPads;
+  // The scripted pad of the end-to-end tests: its instance and the command pipe it is read from.
+  std::int32_t FTestPad = -1;
+  int FTestPipe = -1;
+  std::string FTestLine;
+};
+
+// Sends a key press (key-down, then key-up) with a virtual-key code to the open dialog, else to the window that has
+// the keyboard focus, else to the main form.
+void SendKeyPress(std::uint16_t Key);
