@@ -5,7 +5,8 @@
 // the server and the recorder; "silent" plays nothing and only counts the recorder's own losses.
 // Prints "plays N found N latency_p50_ms X p99_ms Y max_ms Z dropouts D ... recorder_losses L at_losses A", where
 // a recorder loss is a stretch of the monitor that never reached the recording (its samples fall behind the
-// clock), and A counts the drop-outs that overlap one: those are the rig's, not the player's.
+// clock by more than SOUND_LATENCY_LOSS_MS, default 3), and A counts the drop-outs that overlap one: those are the
+// rig's, not the player's. "recorded_rate" is the recording's samples over its wall time.
 // A recorded chunk's samples are placed in time by the chunk that came soonest after its samples (the least
 // delayed), so a figure includes the monitor's own small delay: an upper bound on the way to the sink.
 #include "Classes.h"
@@ -119,6 +120,10 @@ class TReference {
 std::vector<std::pair<double, double>> RecorderLosses(const std::vector<TChunk>& Chunks) {
   std::vector<std::pair<double, double>> Losses;
   const auto Sample0 = [&](std::size_t I) { return Chunks[I].At - Chunks[I].End * 1000 / Rate; };
+  // pipewire-pulse hands the monitor over a graph period at a time, so its least delayed chunk wanders by up to
+  // 2-3 ms on an idle machine without a sample lost; PulseAudio's by well under a millisecond.
+  const char* Given = std::getenv("SOUND_LATENCY_LOSS_MS");
+  const double LossMs = Given ? std::atof(Given) : 3.0;
   std::size_t Before = 0, After = 0;
   for (std::size_t I = 0; I < Chunks.size(); ++I) {
     while (Chunks[Before].At < Chunks[I].At - 1000) ++Before;
@@ -129,8 +134,7 @@ std::vector<std::pair<double, double>> RecorderLosses(const std::vector<TChunk>&
     double Early = 1e300, Late = 1e300;
     for (std::size_t J = Before; J < I; ++J) Early = std::min(Early, Sample0(J));
     for (std::size_t J = I; J <= After; ++J) Late = std::min(Late, Sample0(J));
-    // A millisecond is 44 samples; the least delayed chunk in a second is delayed by well under that.
-    if (Late - Early > 1.0) {
+    if (Late - Early > LossMs) {
       if (!Losses.empty() && Chunks[I].At - Losses.back().second < 1000)
         Losses.back().second = Chunks[I].At;
       else
@@ -262,8 +266,11 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "plays %zu found %zu latency_p50_ms %.1f p99_ms %.1f max_ms %.1f dropouts %d worst %.3f buffer %d "
-      "recorder_losses %zu at_losses %d\n",
+      "recorder_losses %zu at_losses %d recorded_rate %.1f\n",
       Plays.size(), Latencies.size(), Percentile(Latencies, 0.5), Percentile(Latencies, 0.99),
-      Percentile(Latencies, 1.0), Dropouts, Worst, Buffer, Losses.size(), AtLosses);
+      Percentile(Latencies, 1.0), Dropouts, Worst, Buffer, Losses.size(), AtLosses,
+      R.Chunks.size() > 1 ? (R.Chunks.back().End - R.Chunks.front().End) * 1000.0 /
+                                (R.Chunks.back().At - R.Chunks.front().At)
+                          : NAN);
   return 0;
 }
