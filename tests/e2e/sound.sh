@@ -9,6 +9,9 @@ set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 source "$HERE/sound_lib.sh"
+# Under the sanitizers, whole allocation stacks: what SDL and libpulse leave behind when their server goes away is
+# known by its caller (tests/lsan.supp), which the short stacks of the fast unwinder do not reach.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 
 SERVER=${1:?server}
 CASE=${2:?case name}
