@@ -1,5 +1,4 @@
-// Asks the X server of a window, through Xlib, whether it offers direct rendering, without loading GL to find out,
-// and where its events arrive.
+// Asks the X server of a window, through Xlib, whether it offers direct rendering, without loading GL to find out.
 #include "DirectRendering.h"
 
 #include <SDL.h>
@@ -20,14 +19,4 @@ bool DirectRendering(SDL_Window* Window) {
   for (const char* Extension : {"DRI3", "DRI2"})
     if (XQueryExtension(Info.info.x11.display, Extension, &Opcode, &Event, &Error)) return true;
   return false;
-}
-
-int XConnection(SDL_Window* Window) {
-  SDL_SysWMinfo Info;
-  SDL_VERSION(&Info.version);
-  if (!SDL_GetWindowWMInfo(Window, &Info)) {
-    std::fprintf(stderr, "pellimore: cannot find the window's X connection: %s\n", SDL_GetError());
-    return -1;
-  }
-  return Info.subsystem == SDL_SYSWM_X11 ? ConnectionNumber(Info.info.x11.display) : -1;
 }

@@ -21,7 +21,6 @@
 #include <emmintrin.h>
 #endif
 #include <cerrno>
-#include <poll.h>
 
 TApplication* Application = nullptr;
 static TScreen TheScreen;
@@ -180,7 +179,6 @@ void TApplication::Initialize() {
   // its windows would get none at all.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   FInitialized = true;
-  FXEvents = UnknownConnection;
   MillisecondSteps.Forget();
   FGamepads = std::make_unique<TGamepads>();
 }
@@ -250,15 +248,6 @@ void TApplication::HandleMessage() {
   WaitForIdle(IdleDue());
 }
 
-int TApplication::XEvents() {
-  if (FXEvents != UnknownConnection) return FXEvents;
-  // Until the main form has its window, SDL's own wait.
-  if (!FMainForm || !FMainForm->Handle()) return -1;
-  const char* Driver = SDL_GetCurrentVideoDriver();
-  FXEvents = Driver && std::strcmp(Driver, "x11") == 0 ? XConnection(FMainForm->Handle()) : -1;
-  return FXEvents;
-}
-
 void TApplication::WaitForIdle(std::uint32_t Due) {
   SDL_Event Event;
   if (Due == 0) return;
@@ -266,54 +255,6 @@ void TApplication::WaitForIdle(std::uint32_t Due) {
     // Nothing due (the timer stopped, as under the slow-machine warning): SDL turns SIGTERM and SIGINT into its quit
     // event only when it next looks at its queue, which a signal does not always wake, so look every so often.
     if (SDL_WaitEventTimeout(&Event, SignalLatency)) Dispatch(Event);
-  } else if (const int Connection = XEvents(); Connection >= 0 && SDL_NumJoysticks() <= 0) {
-    // On X11 the wait is a sleep on the connection that brings the events until a millisecond before the tick, and
-    // one more to the moment SDL's clock reaches it, without a look at the queue between: SDL's own wait would look
-    // at it on either side. What the frame's round trip to the server read meanwhile is in Xlib's queue, which a
-    // look at SDL's takes in. The short last sleep keeps the tick on time: woken from the whole wait at once, the
-    // game often comes back a millisecond or more late on a busy machine. A gamepad's input comes another way,
-    // which SDL's wait watches by looking every millisecond.
-    if (SDL_PollEvent(&Event)) {
-      Dispatch(Event);
-      return;
-    }
-    std::uint64_t Now = 0, Step = 0;
-    // Read together, so that the remaining milliseconds count from the step that the clock reading falls in.
-    for (int Tries = 0; Tries < 3; ++Tries) {
-      Now = TMillisecondSteps::Now();
-      Due = IdleDue();
-      Step = MillisecondSteps.NextStep(Now);
-      if (MillisecondSteps.NextStep(TMillisecondSteps::Now()) == Step) break;
-    }
-    if (Due == 0 || Due == UINT32_MAX) return;
-    // A signal that came just before the sleep is seen within the latency allowed, as with SDL's wait.
-    const std::uint32_t Wait = std::min<std::uint32_t>(Due, SignalLatency);
-    const std::uint64_t Left = Step - Now + (static_cast<std::uint64_t>(Wait) - 1) * 1000000;
-    timespec Wake{};
-    if (clock_gettime(CLOCK_MONOTONIC, &Wake) != 0) return;
-    const std::uint64_t At = static_cast<std::uint64_t>(Wake.tv_sec) * 1000000000 +
-                             static_cast<std::uint64_t>(Wake.tv_nsec) + Left;
-    constexpr std::uint64_t LastSleep = 1000000;
-    if (Left > LastSleep) {
-      const std::uint64_t First = Left - LastSleep;
-      const timespec Timeout{static_cast<time_t>(First / 1000000000), static_cast<long>(First % 1000000000)};
-      pollfd Input{Connection, POLLIN, 0};
-      const int Ready = ppoll(&Input, 1, &Timeout, nullptr);
-      if (Ready != 0) {
-        if (Ready < 0 && errno != EINTR) {
-          std::fprintf(stderr, "pellimore: cannot wait for the X server: %s\n", std::strerror(errno));
-          // SDL's own wait goes on doing it.
-          FXEvents = -1;
-        }
-        return;
-      }
-      // Woken for the signals' sake, not for a tick.
-      if (Wait < Due) return;
-    }
-    Wake.tv_sec = static_cast<time_t>(At / 1000000000);
-    Wake.tv_nsec = static_cast<long>(At % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &Wake, nullptr) == EINTR && !FTerminated) {
-    }
   } else if (Due > 1) {
     // Until shortly before the tick; any event wakes us at once.
     if (SDL_WaitEventTimeout(&Event, static_cast<int>(Due - 1))) Dispatch(Event);

@@ -153,10 +153,6 @@ private:
   bool FFocusLost = false;
   std::uint32_t FFocusLostAt = 0;
   std::unique_ptr<TGamepads> FGamepads;
-  // The X connection's descriptor for the wait, -1 on any other window system; asked of the main form once.
-  static constexpr int UnknownConnection = -2;
-  int FXEvents = UnknownConnection;
-  int XEvents();
 };
 
 extern TApplication* Application;
