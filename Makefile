@@ -12,10 +12,14 @@ SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
 BUILD_PACKAGES := cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+# The asset maker writes its PNGs through libpng.
+ASSET_PACKAGES := libpng-dev
+# The sound servers of the sound cases and benchmark, with the recorder and the session bus that WirePlumber needs.
+SOUND_PACKAGES := pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
 # The tools of make test and make e2e.
-TEST_PACKAGES := libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
-                 groff-base weston mutter dbus-daemon
-BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston
+TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
+                 groff-base weston mutter dbus-daemon $(SOUND_PACKAGES)
+BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SOUND_PACKAGES)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # Building the Debian package, and its check: the package unpacked and its game run under Xvfb.
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream xvfb xdotool x11-utils openbox \
@@ -27,7 +31,7 @@ PACKAGES ?= $(BUILD_PACKAGES)
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
 
-.PHONY: all run test test-build unit e2e bench fuzz fuzz-deps soak deps test-deps bench-deps deb-deps install uninstall deb deb-test \
+.PHONY: all run test test-build unit e2e bench fuzz fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
         assets assets-preview screenshots clean
 
 all: $(BUILD)/pellimore
@@ -51,6 +55,9 @@ test-deps:
 bench-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
 
+assets-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(ASSET_PACKAGES)"
+
 deb-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 
@@ -59,7 +66,7 @@ $(BUILD)/Makefile: CMakeLists.txt | deps
 
 # Configures the build directory with its tests.
 test-build: test-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_TESTS=ON >/dev/null
 
 $(BUILD)/pellimore: deps $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j$(JOBS) --target pellimore
@@ -67,13 +74,22 @@ $(BUILD)/pellimore: deps $(BUILD)/Makefile FORCE
 run: $(BUILD)/pellimore
 	$(BUILD)/pellimore $(ARGS)
 
+# Quiet unless something fails: a line per step, CTest's results as progress marks and a summary, and every failure
+# in full. The sanitizer pass runs the unit tests and the real-window cases again against the ASan + UBSan build.
+QUIET := bash tests/quiet.sh
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+                 UBSAN_OPTIONS=print_stacktrace=1 E2E_TIME_SCALE=4
+
+# CTEST_ARGS go to both CTest runs, as in make test CTEST_ARGS='-E SomeCase'.
+CTEST_ARGS ?=
+
 test: test-build
-	cmake --build $(BUILD) -j$(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) -L unit
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON && cmake --build $(ASAN_BUILD) -j$(JOBS)'
+	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
 
 # The real-window cases alone, under Xvfb.
 e2e: test-build
@@ -112,6 +128,7 @@ bench: bench-deps
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
 	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
@@ -132,25 +149,30 @@ fuzz-deps:
 
 # Builds every libFuzzer target with clang and runs them side by side for FUZZ_SECONDS each.
 fuzz: fuzz-deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON \
-	  -DPELLIMORE_TESTS=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j$(JOBS)
-	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz $(FUZZ_BUILD)/seeds/keys_fuzz
+	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang-14 CXX=clang++-14 cmake -S . \
+	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF && \
+	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
+	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
 	@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
 	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
-	@# Key seeds: a seed, the level, then keys (below 0x80) and runs of ticks: a game over and a restart, a
-	@# steered level 1, and the last level with its wrap to 0.
-	@printf '\001\000\000\000\001\001\377\377\377\377\000\001\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/game_over
-	@printf '\002\000\000\000\001\003\001\210\002\210\005\210\004\230\006\007\220' >$(FUZZ_BUILD)/seeds/keys_fuzz/steer
-	@printf '\003\000\000\000\377\001\377\005\377\002\377\000' >$(FUZZ_BUILD)/seeds/keys_fuzz/last_level
+	@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
+	@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
+	  >/dev/null || exit 1; done
+	@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 2000 keys), not grown a byte at a time.
 	@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
-	  n=$$(basename $$f); case $$n in keys_fuzz) len=512 ;; *) len=30000 ;; esac; \
+	  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=4005 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
 	  mkdir -p corpus/$$n seeds/$$n; \
-	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -artifact_prefix=$$n- \
+	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) $$len -artifact_prefix=$$n- \
 	    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
 	for f in fuzz/*_fuzz; do n=$$(basename $$f); \
-	  echo "$$n: $$(grep -m1 -o 'Done [0-9]* runs in [0-9]* second(s)' $$n.log || echo 'FAILED, see $(FUZZ_BUILD)/'$$n.log)"; \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$n.log); \
+	  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$n.log); \
+	  if [ -n "$$runs" ]; then \
+	    echo "$$n: $$runs inputs in $(FUZZ_SECONDS) s, $$rate a second; corpus $$(ls corpus/$$n | wc -l) inputs," \
+	      "the longest $$(for c in corpus/$$n/*; do wc -c <"$$c"; done | sort -n | tail -1) bytes"; \
+	    grep -h '^keys_fuzz depth:' $$n.log | sed 's/^/  /'; \
+	  else echo "$$n: FAILED, its log ($(FUZZ_BUILD)/$$n.log) but for the progress lines:"; grep -v '^#[0-9]' $$n.log; fi; \
 	done; exit $$status
 
 # A million ticks of the headless game with a random player under AddressSanitizer and UBSan.
@@ -164,11 +186,13 @@ screenshots: test-deps $(BUILD)/pellimore
 	bash tests/e2e/screenshots.sh $(BUILD)/pellimore docs
 
 # Makes the committed pictures, icon and waves anew, and PNGs of them to look at.
-assets: $(BUILD)/Makefile
+assets: assets-deps $(BUILD)/Makefile
+	@cmake -S . -B $(BUILD) -DPELLIMORE_TOOLS=ON >/dev/null
 	cmake --build $(BUILD) -j$(JOBS) --target make_assets
 	$(BUILD)/tools/make_assets src/assets
 
-assets-preview: $(BUILD)/Makefile
+assets-preview: assets-deps $(BUILD)/Makefile
+	@cmake -S . -B $(BUILD) -DPELLIMORE_TOOLS=ON >/dev/null
 	cmake --build $(BUILD) -j$(JOBS) --target make_assets
 	mkdir -p $(BUILD)/assets-preview
 	$(BUILD)/tools/make_assets --preview $(BUILD)/assets-preview

@@ -2,6 +2,7 @@
 #include "DXSounds.h"
 #include "Embedded.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -226,7 +227,7 @@ TEST_F(SoundDevice, OpensAtLoadingAndAfreshAtTheStartOfPlay) {
   ASSERT_TRUE(Sound->Initialized());
   EXPECT_EQ(Sound->Frequency(), 44100);
   EXPECT_GT(Sound->BufferSamples(), 0);
-  EXPECT_LE(Sound->BufferSamples(), 512);
+  EXPECT_LE(Sound->BufferSamples(), TDXSound::BufferLength);
   List->Items[1].Play(false);
   List->Items[1].Play(false);
   EXPECT_EQ(List->Items[1].Copies().size(), 2u);
@@ -270,12 +271,11 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
     EXPECT_TRUE(L->Items[0].Copies().empty());
     if (C.Says) {
       EXPECT_EQ(std::count(Said.begin(), Said.end(), '\n'), 1) << Said;
-      EXPECT_EQ(Said.rfind(std::string(program_invocation_short_name) +
-                               ": no sound: DirectSound cannot be initialized (",
-                           0),
+      EXPECT_EQ(Said.rfind(std::string(program_invocation_short_name) + ": no sound output (starting SDL audio: ", 0),
                 0u)
           << Said;
       EXPECT_NE(Said.find("no-such-driver"), std::string::npos) << Said;
+      EXPECT_NE(Said.find("); playing silently\n"), std::string::npos) << Said;
     } else {
       EXPECT_EQ(Said, "");
     }
@@ -288,7 +288,7 @@ TEST_F(SoundDevice, NeedsAnOwningForm) {
   Lone.Initialize();
   std::string Said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(Lone.Initialized());
-  EXPECT_NE(Said.find("no sound: Form not found\n"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("no sound output (Form not found); playing silently\n"), std::string::npos) << Said;
 }
 
 TEST_F(SoundDevice, PlaysNothingBeforeItOpensOrForAnItemWithoutWave) {
@@ -371,7 +371,7 @@ TEST_F(SoundDevice, EitherComponentMayGoFirst) {
 // ---- What the player hears, written by SDL's disk driver
 
 // One callback's worth of frames: plays start at the start of a callback's buffer.
-constexpr std::size_t Block = 512;
+constexpr std::size_t Block = TDXSound::BufferLength;
 
 // The left and right samples of the output, as frames.
 using TOutput = std::vector<std::int16_t>;
@@ -572,3 +572,64 @@ TEST_F(HeardSound, AnInactiveApplicationIsHeardOnlyWithGlobalFocus) {
 }
 
 }  // namespace
+
+TEST_F(HeardSound, TheStartOfPlayKeepsTheOutputOpenedAtLoading) {
+  // The disk driver starts its file anew whenever the device is opened: a play made before the start of play
+  // is still in the file only if the output was kept.
+  MakeComponents(true);
+  ASSERT_TRUE(Sound->Initialized());
+  List->Items[1].Play(false);
+  WaitForSilence();
+  Sound->Initialize();
+  ASSERT_TRUE(Sound->Initialized());
+  EXPECT_TRUE(List->Items[1].Copies().empty());
+  List->Items[1].Play(false);
+  EXPECT_EQ(List->Items[1].Copies().size(), 1u);
+  WaitForSilence();
+  TOutput Out = Output();
+  std::vector<int> Thump = WaveSamples(red_stone_wav);
+  auto First = FirstPlayAt(Out, Thump);
+  ASSERT_TRUE(First.has_value()) << "the play before the start of play is not in the output";
+  std::size_t After = (*First + Thump.size() + Block - 1) / Block * Block;
+  ASSERT_LT(2 * After, Out.size());
+  TOutput Rest(Out.begin() + static_cast<std::ptrdiff_t>(2 * After), Out.end());
+  auto Second = FirstPlayAt(Rest, Thump);
+  ASSERT_TRUE(Second.has_value()) << "the play after the start of play is not heard";
+  std::vector<int> Both;
+  AddAt(Both, Thump, 0);
+  AddAt(Both, Thump, After + *Second - *First);
+  EXPECT_TRUE(HeardAt(Out, *First, Both, 1));
+}
+
+// SDL's number of the one output device that plays now.
+SDL_AudioDeviceID PlayingDevice() {
+  for (SDL_AudioDeviceID Id = 1; Id < 64; ++Id)
+    if (SDL_GetAudioDeviceStatus(Id) == SDL_AUDIO_PLAYING) return Id;
+  return 0;
+}
+
+TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilently) {
+  MakeComponents(true);
+  ASSERT_TRUE(Sound->Audible());
+  SDL_AudioDeviceID Id = PlayingDevice();
+  ASSERT_NE(Id, 0u);
+  testing::internal::CaptureStderr();
+  SDL_Event Removed{};
+  Removed.type = SDL_AUDIODEVICEREMOVED;
+  Removed.adevice.which = Id;
+  Removed.adevice.iscapture = 0;
+  SDL_PushEvent(&Removed);
+  EXPECT_TRUE(WaitUntil([&] { return !Sound->Audible(); })) << "the loss went unnoticed";
+  // Silent, not stopped: the game's state stays as it was, and a play neither waits nor leaves a copy behind.
+  EXPECT_TRUE(Sound->Initialized());
+  List->Items[1].Play(true);
+  EXPECT_TRUE(List->Items[1].Copies().empty());
+  EXPECT_TRUE(WaitUntil([&] { return Sound->Audible(); })) << "the output did not come back";
+  List->Items[1].Play(false);
+  ASSERT_EQ(List->Items[1].Copies().size(), 1u);
+  EXPECT_TRUE(WaitUntil([&] { return !AnySounding(List->Items[1]); })) << "the play after the return is not mixed";
+  std::string Said = testing::internal::GetCapturedStderr();
+  const std::string Name = program_invocation_short_name;
+  EXPECT_EQ(Said, Name + ": sound output lost (removed); playing silently until it is back\n" + Name +
+                      ": sound output is back\n");
+}

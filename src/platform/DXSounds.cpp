@@ -2,11 +2,14 @@
 #include "DXSounds.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,29 +18,65 @@
 
 namespace {
 
-// Short enough that a play is heard within about 12 ms at 44.1 kHz.
-constexpr Uint16 DeviceSamples = 512;
-
 std::string CannotInitialize(const std::string& What) {
   return "DirectSound cannot be initialized (" + What + ": " + SDL_GetError() + ")";
 }
 
-// Holds the audio device's lock, under which the callback runs, so that the mixer's lists never change
-// while it reads them.
-class TAudioLock {
-public:
-  explicit TAudioLock(SDL_AudioDeviceID Id) : FId(Id) { SDL_LockAudioDevice(FId); }
-  ~TAudioLock() { SDL_UnlockAudioDevice(FId); }
-  TAudioLock(const TAudioLock&) = delete;
-  TAudioLock& operator=(const TAudioLock&) = delete;
-
-private:
-  SDL_AudioDeviceID FId;
+// A failed opening: the platform's message, and the cause alone for the one line that the start of play prints.
+struct TOpenFailure : Exception {
+  std::string Cause;
+  explicit TOpenFailure(const std::string& What, bool WithSDLError = true)
+      : Exception(WithSDLError ? CannotInitialize(What) : What),
+        Cause(WithSDLError ? What + ": " + SDL_GetError() : What) {}
 };
 
-void SDLCALL MixCallback(void* UserData, Uint8* Stream, int Len) {
-  static_cast<TMixer*>(UserData)->Mix(reinterpret_cast<std::int16_t*>(Stream),
-                                      static_cast<std::size_t>(Len) / (TMixer::Channels * sizeof(std::int16_t)));
+// One line on standard error, in the program's name.
+void Say(const std::string& Line) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, Line.c_str()); }
+
+// ALSA writes its own complaints ("ALSA lib pcm.c:...") to standard error while SDL probes for a card; the
+// failure that matters reaches the player once, in our own words. Loaded by name, so the game runs without ALSA.
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  void* Library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!Library) return;
+  using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using TSetHandler = int (*)(THandler);
+  auto Set = reinterpret_cast<TSetHandler>(dlsym(Library, "snd_lib_error_set_handler"));
+  // The library stays loaded to the end: SDL loads the same one, and the handler must outlive its use.
+  if (Set) Set(QuietAlsa);
+}
+
+// Play to the first sample at a PipeWire null sink (bench/sound_servers.sh, 60 s of plays each, 512 frames): SDL's
+// pipewire driver p50 14.5 ms, p99 22.8 ms; SDL's pulseaudio driver through pipewire-pulse p50 24.6 ms, p99 33.6 ms.
+constexpr bool PreferPipeWire = true;
+
+// Whether a PipeWire server answers on this session's socket.
+bool PipeWireRuns() {
+  const char* Remote = std::getenv("PIPEWIRE_REMOTE");
+  std::string Path = Remote && *Remote ? Remote : "pipewire-0";
+  if (Path.front() != '/') {
+    const char* Dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (!Dir || !*Dir) Dir = std::getenv("XDG_RUNTIME_DIR");
+    if (!Dir || !*Dir) return false;
+    Path = std::string(Dir) + "/" + Path;
+  }
+  struct stat Info;
+  return stat(Path.c_str(), &Info) == 0 && S_ISSOCK(Info.st_mode);
+}
+
+// Where the user has chosen no driver: PulseAudio (PipeWire's PulseAudio layer too), then ALSA, or SDL's
+// pipewire driver first where a PipeWire server runs and PreferPipeWire says it is the nearer way to the sink.
+// And our name in the system's mixer rather than SDL's.
+void PrepareAudio() {
+  SilenceAlsa();
+  const char* Drivers = PreferPipeWire && PipeWireRuns() ? "pipewire,pulseaudio,alsa" : "pulseaudio,alsa";
+  // At the lowest priority, so that the user's own SDL_AUDIODRIVER and names win: then SDL answers false, which
+  // is no failure.
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, Drivers, SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pellimore", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_APP_NAME, "pellimore", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "pellimore", SDL_HINT_DEFAULT);
 }
 
 SDL_AudioFormat SourceFormat(const TWave& W) {
@@ -160,6 +199,11 @@ void TMixer::Mix(std::int16_t* Stream, std::size_t Frames) {
 
 void TMixer::Clear() { FBuffers.clear(); }
 
+void TMixer::StopAll() {
+  for (auto& Buffer : FBuffers)
+    for (TSoundCopy& C : Buffer->Copies) C.Sounding = false;
+}
+
 // ---- TWaveCollectionItem, TWaveCollection
 
 void TWaveCollectionItem::Play(bool Wait) {
@@ -185,22 +229,44 @@ const TWaveCollectionItem& TWaveCollection::operator[](int Index) const {
 
 // ---- TDXSound
 
+struct TDXSound::TCallbacks {
+  static void SDLCALL Mix(void* UserData, Uint8* Stream, int Len) {
+    auto* Sound = static_cast<TDXSound*>(UserData);
+    Sound->FCallbacks.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard Lock(Sound->FMixLock);
+    Sound->FMixer.Mix(reinterpret_cast<std::int16_t*>(Stream),
+                      static_cast<std::size_t>(Len) / (TMixer::Channels * sizeof(std::int16_t)));
+  }
+
+  // Runs on the thread that noticed the loss, often SDL's audio thread itself: it only raises a flag and wakes
+  // the keeper, which closes the device elsewhere (closing it here would wait for this very thread).
+  static int SDLCALL Watch(void* UserData, SDL_Event* Event) {
+    if (Event->type != SDL_AUDIODEVICEREMOVED || Event->adevice.iscapture) return 0;
+    auto* Sound = static_cast<TDXSound*>(UserData);
+    if (Event->adevice.which == Sound->FDeviceId) {
+      Sound->FLost = true;
+      Sound->FKeeperWake.notify_all();
+    }
+    return 0;
+  }
+};
+
 // The open output: the device whose callback runs the mixer.
 struct TDXSound::TDevice {
   SDL_AudioDeviceID Id = 0;
   SDL_AudioSpec Spec{};
 
-  explicit TDevice(TMixer& Mixer) {
+  explicit TDevice(TDXSound& Sound) {
     SDL_AudioSpec Want{};
     Want.freq = TMixer::Frequency;
     Want.format = AUDIO_S16SYS;
     Want.channels = TMixer::Channels;
-    Want.samples = DeviceSamples;
-    Want.callback = MixCallback;
-    Want.userdata = &Mixer;
+    Want.samples = TDXSound::BufferLength;
+    Want.callback = TCallbacks::Mix;
+    Want.userdata = &Sound;
     // No changes allowed: SDL converts to whatever the hardware wants, and the mixer keeps one format.
     Id = SDL_OpenAudioDevice(nullptr, 0, &Want, &Spec, 0);
-    if (Id == 0) throw Exception(CannotInitialize("opening the default output"));
+    if (Id == 0) throw TOpenFailure("opening the default output");
   }
   ~TDevice() { SDL_CloseAudioDevice(Id); }
   TDevice(const TDevice&) = delete;
@@ -210,7 +276,9 @@ struct TDXSound::TDevice {
 TDXSound::TDXSound(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDXSound::~TDXSound() {
+  StopKeeper();
   Finalize();
+  if (FWatching) SDL_DelEventWatch(TCallbacks::Watch, this);
   if (FAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   for (TDXWaveList* List : FLists) {
     List->FAttached = nullptr;
@@ -231,43 +299,183 @@ void TDXSound::Loaded() {
   Finalize();
   try {
     Open();
-  } catch (const Exception&) {
+  } catch (const TOpenFailure& E) {
     // Without a sound output the form still loads; every play then does nothing.
+    FFailure = E.Cause;
+  } catch (const Exception& E) {
+    FFailure = E.what();
   }
 }
 
 void TDXSound::Initialize() {
-  Finalize();
-  try {
-    Open();
-  } catch (const Exception& E) {
-    std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, E.what());
+  if (FOpen) {
+    ResetBuffers();
+    return;
   }
+  try {
+    if (!FFailure.empty()) throw TOpenFailure(FFailure, false);
+    Finalize();
+    Open();
+  } catch (const TOpenFailure& E) {
+    Say("no sound output (" + E.Cause + "); playing silently");
+  } catch (const Exception& E) {
+    Say(std::string("no sound output (") + E.what() + "); playing silently");
+  }
+  FFailure.clear();
 }
 
 void TDXSound::Open() {
-  if (!Owner()) throw Exception("Form not found");
+  if (!Owner()) throw TOpenFailure("Form not found", false);
   if (!FAudioSubsystem) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Exception(CannotInitialize("starting SDL audio"));
+    PrepareAudio();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw TOpenFailure("starting SDL audio");
     FAudioSubsystem = true;
+    SDL_AddEventWatch(TCallbacks::Watch, this);
+    FWatching = true;
   }
-  FDevice = std::make_unique<TDevice>(FMixer);
+  Start(std::make_unique<TDevice>(*this), false);
+  FOpen = true;
   try {
-    FMixer.Reserve(FDevice->Spec.samples);
     for (TDXWaveList* List : FLists) LoadList(*List);
   } catch (...) {
     Finalize();
     throw;
   }
-  UpdateMute();
-  SDL_PauseAudioDevice(FDevice->Id, 0);
+  StartKeeper();
+}
+
+bool TDXSound::Start(std::unique_ptr<TDevice> Device, bool Reopening) {
+  {
+    std::lock_guard Lock(FMixLock);
+    FMixer.Reserve(Device->Spec.samples);
+  }
+  const SDL_AudioDeviceID Id = Device->Id;
+  {
+    std::lock_guard Lock(FDeviceLock);
+    // A device closed or opened anew by the game meanwhile wants no output from the keeper.
+    if (Reopening && (!FOpen || FDevice)) return false;
+    FFrequency = Device->Spec.freq;
+    FBufferSamples = Device->Spec.samples;
+    FDeviceId = Id;
+    FLost = false;
+    FDevice = std::move(Device);
+  }
+  FLive = true;
+  SDL_PauseAudioDevice(Id, 0);
+  return true;
 }
 
 void TDXSound::Finalize() {
-  // Closing the device first ends the callback, so the buffers can go without the lock.
-  FDevice.reset();
+  std::unique_ptr<TDevice> Device;
+  {
+    std::lock_guard Lock(FDeviceLock);
+    FOpen = false;
+    FLive = false;
+    Device = std::move(FDevice);
+  }
+  // Closing the device first ends the callback, so nothing mixes while the buffers go.
+  Device.reset();
+  FDeviceId = 0;
+  FFrequency = 0;
+  FBufferSamples = 0;
+  std::lock_guard Lock(FMixLock);
   for (TDXWaveList* List : FLists) ForgetBuffers(*List);
   FMixer.Clear();
+}
+
+void TDXSound::ResetBuffers() {
+  {
+    std::lock_guard Lock(FMixLock);
+    for (TDXWaveList* List : FLists) ForgetBuffers(*List);
+    FMixer.Clear();
+  }
+  try {
+    for (TDXWaveList* List : FLists) LoadList(*List);
+  } catch (const Exception& E) {
+    Finalize();
+    Say(std::string("no sound output (") + E.what() + "); playing silently");
+  }
+}
+
+void TDXSound::StartKeeper() {
+  if (FKeeper.joinable()) return;
+  FStopKeeper = false;
+  FKeeper = std::thread([this] { Keep(); });
+}
+
+void TDXSound::StopKeeper() {
+  if (!FKeeper.joinable()) return;
+  {
+    std::lock_guard Lock(FKeeperLock);
+    FStopKeeper = true;
+  }
+  FKeeperWake.notify_all();
+  FKeeper.join();
+}
+
+void TDXSound::Keep() {
+  std::unique_lock Wait(FKeeperLock);
+  bool Lost = false;
+  auto NextTry = std::chrono::steady_clock::now();
+  // SDL's pipewire driver says nothing when its server goes: its device just stops asking for sound. Elsewhere a
+  // quiet device is no sign of loss: a PulseAudio sink that nobody hears may ask for nothing for seconds.
+  const char* Driver = SDL_GetCurrentAudioDriver();
+  const bool WatchStalls = Driver && std::strcmp(Driver, "pipewire") == 0;
+  unsigned SeenCallbacks = FCallbacks;
+  auto LastCallback = std::chrono::steady_clock::now();
+  while (!FStopKeeper) {
+    // SDL says when a device is removed; its status is watched too, for a device that stops without a word.
+    FKeeperWake.wait_for(Wait, std::chrono::milliseconds(Lost ? RetryInterval : 250),
+                         [this] { return FStopKeeper || FLost; });
+    if (FStopKeeper) break;
+    Wait.unlock();
+    const auto Now = std::chrono::steady_clock::now();
+    if (const unsigned Count = FCallbacks; Count != SeenCallbacks || Lost) {
+      SeenCallbacks = Count;
+      LastCallback = Now;
+    }
+    const bool Stalled = WatchStalls && Now - LastCallback > std::chrono::milliseconds(StallLimit);
+    std::unique_ptr<TDevice> Gone;
+    const char* Why = "";
+    {
+      std::lock_guard Lock(FDeviceLock);
+      if (!FOpen) {
+        Lost = false;
+        FLost = false;
+      } else if (!Lost && FDevice &&
+                 (FLost || Stalled || SDL_GetAudioDeviceStatus(FDevice->Id) == SDL_AUDIO_STOPPED)) {
+        Why = FLost ? "removed" : Stalled ? "it has stopped asking for sound" : "stopped";
+        Lost = true;
+        FLive = false;
+        Gone = std::move(FDevice);
+      }
+    }
+    if (Gone) {
+      Say(std::string("sound output lost (") + Why + "); playing silently until it is back");
+      {
+        std::lock_guard Lock(FMixLock);
+        FMixer.StopAll();
+      }
+      // Closing a lost device can take seconds with some servers; here it holds up nothing.
+      Gone.reset();
+      FLost = false;
+      NextTry = std::chrono::steady_clock::now();
+    }
+    if (Lost && std::chrono::steady_clock::now() >= NextTry) {
+      NextTry = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetryInterval);
+      std::unique_ptr<TDevice> Device;
+      try {
+        Device = std::make_unique<TDevice>(*this);
+      } catch (const TOpenFailure&) {
+        // Not back yet: the next try comes after RetryInterval.
+      }
+      if (Device) {
+        Lost = false;
+        if (Start(std::move(Device), true)) Say("sound output is back");
+      }
+    }
+    Wait.lock();
+  }
 }
 
 void TDXSound::ActiveChanged(bool Active) {
@@ -276,23 +484,19 @@ void TDXSound::ActiveChanged(bool Active) {
 }
 
 void TDXSound::UpdateMute() {
-  bool Muted = !FActive && !Options.contains(soGlobalFocus) && !Options.contains(soStickyFocus);
-  if (!FDevice) {
-    FMixer.Muted = Muted;
-    return;
-  }
-  TAudioLock Lock(FDevice->Id);
+  const bool Muted = !FActive && !Options.contains(soGlobalFocus) && !Options.contains(soStickyFocus);
+  std::lock_guard Lock(FMixLock);
   FMixer.Muted = Muted;
 }
 
-int TDXSound::Frequency() const { return FDevice ? FDevice->Spec.freq : 0; }
+int TDXSound::Frequency() const { return FOpen ? FFrequency.load() : 0; }
 
-int TDXSound::BufferSamples() const { return FDevice ? FDevice->Spec.samples : 0; }
+int TDXSound::BufferSamples() const { return FOpen ? FBufferSamples.load() : 0; }
 
 void TDXSound::Attach(TDXWaveList* List) {
   if (std::find(FLists.begin(), FLists.end(), List) != FLists.end()) return;
   FLists.push_back(List);
-  if (FDevice) LoadList(*List);
+  if (FOpen) LoadList(*List);
 }
 
 void TDXSound::Detach(TDXWaveList* List) {
@@ -307,7 +511,7 @@ void TDXSound::LoadList(TDXWaveList& List) {
     TWaveCollectionItem& Item = List.Items[I];
     if (Item.Wave.SampleCount() == 0) continue;
     std::vector<std::int16_t> Samples = Convert(Item);
-    TAudioLock Lock(FDevice->Id);
+    std::lock_guard Lock(FMixLock);
     Item.FBuffer = &FMixer.AddBuffer(std::move(Samples));
     Item.FSound = this;
   }
@@ -321,22 +525,23 @@ void TDXSound::ForgetBuffers(TDXWaveList& List) {
 }
 
 int TDXSound::PlayItem(TWaveCollectionItem& Item) {
-  if (!FDevice || !Item.FBuffer) return -1;
-  TAudioLock Lock(FDevice->Id);
+  // While the output is lost nothing would play the copy, so the play is skipped rather than kept for later.
+  if (!FOpen || !FLive || !Item.FBuffer) return -1;
+  std::lock_guard Lock(FMixLock);
   return FMixer.Play(*Item.FBuffer, Item.Looped, Item.MaxPlayingCount);
 }
 
 bool TDXSound::CopySounding(const TWaveCollectionItem& Item, int Serial) {
-  if (!FDevice || !Item.FBuffer) return false;
-  TAudioLock Lock(FDevice->Id);
+  if (!FOpen || !FLive || !Item.FBuffer) return false;
+  std::lock_guard Lock(FMixLock);
   const auto& Copies = Item.FBuffer->Copies;
   return std::any_of(Copies.begin(), Copies.end(),
                      [Serial](const TSoundCopy& C) { return C.Serial == Serial && C.Sounding; });
 }
 
 std::vector<TSoundCopy> TDXSound::CopiesOf(const TWaveCollectionItem& Item) {
-  if (!FDevice || !Item.FBuffer) return {};
-  TAudioLock Lock(FDevice->Id);
+  if (!FOpen || !Item.FBuffer) return {};
+  std::lock_guard Lock(FMixLock);
   return Item.FBuffer->Copies;
 }
 

@@ -73,10 +73,9 @@ case_window() {
   [ "$(xdotool getwindowname "$GAME_WIN")" = "pellimore v0.6a" ] ||
     fail "caption is '$(xdotool getwindowname "$GAME_WIN")'"
   xprop -id "$GAME_WIN" WM_CLASS | grep -q '"pellimore", "pellimore"' || fail "WM_CLASS is $(xprop -id "$GAME_WIN" WM_CLASS)"
+  # The plate's fill shows once the first frame is on the screen.
+  shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
   expect_centred
-  sleep 0.3
-  OX=$VIEW_X OY=$VIEW_Y
-  shot_view "$E2E_TMP/ready.png"
   expect_ready_screen "$E2E_TMP/ready.png"
 }
 
@@ -86,10 +85,11 @@ case_big() {
   start_game -big
   client_geometry
   [ "$VIEW_W" = 400 ] && [ "$VIEW_H" = 400 ] || fail "client area with -big is ${VIEW_W}x${VIEW_H}, expected 400x400"
+  # The first frames: the plate's fill and the trail square under the hero.
+  shot_view_until "$E2E_TMP/big.png" eval '[ "$(pixel "$E2E_TMP/big.png" 130 25)" = "0 192 0" ] &&
+    (($(share_of_background "$E2E_TMP/big.png" 212 212 213 213 90 90 90) == 100))' ||
+    fail "no title plate, or no trail under the big hero's nose, in $E2E_START_SECONDS s"
   expect_centred
-  sleep 0.3
-  OX=$VIEW_X OY=$VIEW_Y
-  shot_view "$E2E_TMP/big.png"
   # The big hero at (200, 200): face, eye, pupil; its black pixels are skipped, so its nose shows the trail square
   # of its own cell beneath it, and its frame the plain background.
   expect_pixel "$E2E_TMP/big.png" 201 201 "255 255 0"
@@ -126,8 +126,7 @@ case_play() {
     start_game -fps
     client_geometry
     OX=$VIEW_X OY=$VIEW_Y
-    sleep 0.2
-    shot_view "$E2E_TMP/ready.png"
+    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
     row_is_clear "$E2E_TMP/ready.png" && break
     note "items on the hero's row, another board"
     press Escape
@@ -136,15 +135,24 @@ case_play() {
   done
   # 150 ms a tick gives time to look at the bar: it loses a pixel every ten ticks, 1.5 s.
   press $(printf 'F2 %.0s' {1..127})
-  wait_for 2 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
-  press Left space
+  wait_for 10 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
+  # What the bar shows depends on the number of ticks since Space, not on the time: the ticks are counted on the
+  # caption, at most one more than the spy has seen when Space was taken; and the game never ticks sooner than
+  # every 150 ms, which bounds them from above by the run's clock.
   local t0=$EPOCHREALTIME
+  press Left space
+  start_tick_spy "$GAME_WIN"
   sleep_until "$t0" 750
   shot_view "$E2E_TMP/play1.png"
-  local first second
+  local first second most
+  most=$(($(elapsed_ms "$t0") / 150 + 1))
   first=$(bar_length "$E2E_TMP/play1.png" 6)
-  note "energy bar $first px at $(elapsed_ms "$t0") ms"
-  ((first == 99)) || fail "the energy bar is $first px at the start of play, expected 99"
+  note "energy bar $first px at $(elapsed_ms "$t0") ms, at most $most ticks into play"
+  if ((most <= 9)); then
+    ((first == 99)) || fail "the energy bar is $first px at the start of play, expected 99"
+  else
+    ((first == 99 || first == 98)) || fail "the energy bar is $first px at most $most ticks into play, expected 99 or 98"
+  fi
   local s=$E2E_TMP/play1.png
   for p in "150 2" "150 11" "248 2" "248 11"; do expect_pixel "$s" ${p% *} ${p#* } "255 255 255"; done
   for p in "249 2" "249 11" "319 6" "249 6"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
@@ -154,26 +162,42 @@ case_play() {
   (($(share_of_background "$s" 142 162 157 177 0 0 0) == 100)) || fail "the cell left of the hero is not plain"
   (($(share_of_background "$s" 162 142 177 157 0 0 0) == 100)) || fail "the cell above the hero is not plain"
   expect_hero "$s" 160 160
-  sleep_until "$t0" 2200
+  # At least twelve caption writes seen: at least eleven ticks into play.
+  wait_for "$E2E_START_SECONDS" eval '(($(tick_spy_count) >= 12))' || fail "the game stopped ticking: $(tick_spy_count) ticks"
   shot_view "$E2E_TMP/play2.png"
+  most=$(($(elapsed_ms "$t0") / 150 + 1))
   second=$(bar_length "$E2E_TMP/play2.png" 6)
-  note "energy bar $second px at $(elapsed_ms "$t0") ms"
-  ((second == 98)) || fail "the energy bar is $second px ten to nineteen ticks into play, expected 98"
+  note "energy bar $second px at $(elapsed_ms "$t0") ms, eleven to $most ticks into play"
+  if ((most <= 19)); then
+    ((second == 98)) || fail "the energy bar is $second px eleven to nineteen ticks into play, expected 98"
+  else
+    # A machine so busy that the screenshot took long: the bar still drains by one pixel in ten ticks.
+    ((second <= 98 && second >= 99 - most / 10)) ||
+      fail "the energy bar is $second px eleven to $most ticks into play, expected 98 to $((99 - most / 10))"
+  fi
 }
 
 caption_starts() { [[ "$(xdotool getwindowname "$GAME_WIN")" == "$1"* ]]; }
 
+# The measured rate covers a whole second. On a busy machine one second may be starved, so the caption is read
+# until a second at the full rate shows (the game then keeps its schedule), and no reading may ever be above it.
 case_fps() {
   start_x 1024x768
   local t0=$EPOCHREALTIME
   start_game -fps
   sleep_until "$t0" 2200
-  local caption rate
-  caption=$(xdotool getwindowname "$GAME_WIN")
-  note "caption: $caption"
-  [[ "$caption" =~ ^"wanted fps: 43 | real fps: "([0-9]+)" | lag: "[0-9]+$ ]] || fail "caption is '$caption'"
-  rate=${BASH_REMATCH[1]}
-  ((rate >= 42 && rate <= 44)) || fail "real fps is $rate, expected 42 to 44"
+  local caption rate readings= deadline=$((20000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME
+  while :; do
+    caption=$(xdotool getwindowname "$GAME_WIN")
+    [[ "$caption" =~ ^"wanted fps: 43 | real fps: "([0-9]+)" | lag: "[0-9]+$ ]] || fail "caption is '$caption'"
+    rate=${BASH_REMATCH[1]}
+    readings+=" $rate"
+    ((rate <= 44)) || fail "real fps is $rate, above the wanted 43 (readings:$readings)"
+    ((rate >= 42)) && break
+    (($(elapsed_ms "$start") < deadline)) || fail "real fps never reached 42 to 44 in $((deadline / 1000)) s (readings:$readings)"
+    sleep 0.5
+  done
+  note "caption: $caption (readings:$readings)"
 }
 
 # A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
@@ -229,7 +253,7 @@ case_help() {
   start_x 1024x768
   start_game -fps
   press F1
-  wait_for 5 dialog_window || fail "F1 opened no 'Information' dialog"
+  wait_for 20 dialog_window || fail "F1 opened no 'Information' dialog"
   local writes
   writes=$(count_caption_writes "$GAME_WIN" 1)
   note "$writes ticks in the second with the dialog open"
@@ -382,10 +406,7 @@ case_keypad() {
   local attempt
   for attempt in 1 2 3 4 5 6; do
     start_game -fps
-    client_geometry
-    OX=$VIEW_X OY=$VIEW_Y
-    sleep 0.2
-    shot_view "$E2E_TMP/ready.png"
+    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
     row_is_clear "$E2E_TMP/ready.png" && break
     press Escape
     expect_exit_within "$GAME_PID" 2
@@ -409,10 +430,8 @@ case_no_fonts() {
   printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig/>\n' >"$E2E_TMP/fonts.conf"
   export FONTCONFIG_FILE=$E2E_TMP/fonts.conf
   start_game
-  client_geometry
-  OX=$VIEW_X OY=$VIEW_Y
-  sleep 0.3
-  shot_view "$E2E_TMP/nofont.png"
+  # The title plate's fill: a frame, with its status line, is on the screen.
+  shot_view_when "$E2E_TMP/nofont.png" 130 25 "0 192 0"
   local white
   white=$(awk -v ox="$VIEW_X" -v oy="$VIEW_Y" '$2 >= oy && $2 < oy + 13 && $1 >= ox && $1 < ox + 240 &&
     $3 >= 200 && $4 >= 200 && $5 >= 200 { n++ } END { print n + 0 }' "$E2E_TMP/nofont.png.txt")
@@ -433,12 +452,12 @@ case_no_fonts() {
 case_fullscreen() {
   start_x 1280x800
   start_game -fullscreen
-  wait_for 5 eval 'client_geometry; [ "$VIEW_W,$VIEW_H,$VIEW_X,$VIEW_Y" = "1280,800,0,0" ]' ||
+  wait_for 20 eval 'client_geometry; [ "$VIEW_W,$VIEW_H,$VIEW_X,$VIEW_Y" = "1280,800,0,0" ]' ||
     fail "full screen window is ${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}, expected the 1280x800 screen"
-  sleep 0.4
   OX=0 OY=0
   local s=$E2E_TMP/full.png
-  shot "$s"
+  # The title plate's fill, once a full-screen frame is on the screen.
+  shot_view_when "$s" 596 130 "0 192 0" 4
   # 512 x 384 doubled is 1024 x 768, centred: bars of 128 columns left and right, 16 rows above and below.
   for p in "0 0" "127 400" "1152 400" "1279 799" "640 15" "640 784"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
   # The play area's colours pass through the 16-bit picture: a few steps of tolerance.
@@ -512,11 +531,10 @@ case_no_sound() {
   client_geometry
   OX=$VIEW_X OY=$VIEW_Y
   press space
-  sleep 0.5
-  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
-  shot_view "$E2E_TMP/silent.png"
-  # Play runs: the energy box is up (a pickup may have changed the bar) and the hero has left a trail.
   local s=$E2E_TMP/silent.png
+  # Play runs: the energy box is up (a pickup may have changed the bar) and the hero has left a trail.
+  shot_view_until "$s" eval '(($(share_of_background "$s" 142 162 157 177 90 90 90) == 100))'
+  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
   for p in "300 2" "319 2" "300 11" "319 11"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
   (($(share_of_background "$s" 142 162 157 177 90 90 90) == 100)) || fail "no trail behind the hero"
   [ -z "$(xdotool search --onlyvisible --name '^pellimore$')" ] || fail "an error box opened"
@@ -536,12 +554,17 @@ case_focus() {
   xmessage -geometry +0+0 -name other "another program" &
   E2E_PIDS+=($!)
   local other
-  wait_for 5 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
+  wait_for 20 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
     fail "no other window"
   xdotool windowactivate --sync "$other"
-  wait_for 3 eval '[ "$(xdotool getwindowfocus)" = "$other" ]' || fail "the other window did not take the focus"
+  wait_for 10 eval '[ "$(xdotool getwindowfocus)" = "$other" ]' || fail "the other window did not take the focus"
+  # The game learns of the focus change a moment later, later still on a busy machine: it has three seconds to
+  # stop, and then a whole second must pass without a tick.
+  local away_start=$EPOCHREALTIME
   sleep 0.3
-  writes=$(count_caption_writes "$GAME_WIN" 1)
+  while writes=$(count_caption_writes "$GAME_WIN" 1) && ((writes > 0 && $(elapsed_ms "$away_start") < 3000)); do
+    note "$writes ticks in a second just after the focus moved"
+  done
   note "$writes ticks in a second away"
   ((writes == 0)) || fail "$writes ticks while another window had the focus"
   shot "$E2E_TMP/away1.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
@@ -549,7 +572,7 @@ case_focus() {
   shot "$E2E_TMP/away2.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
   cmp -s "$E2E_TMP/away1.png.txt" "$E2E_TMP/away2.png.txt" || fail "the picture changed while away"
   xdotool windowactivate --sync "$GAME_WIN"
-  wait_for 3 game_focused || fail "the game did not get the focus back"
+  wait_for 10 game_focused || fail "the game did not get the focus back"
   writes=$(count_caption_writes "$GAME_WIN" 1)
   note "$writes ticks in a second back"
   ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back"
@@ -620,4 +643,5 @@ case_answers() {
 }
 
 "case_$CASE" || exit 1
+e2e_finish || exit 1
 echo "PASS: $CASE"

@@ -11,7 +11,7 @@ fail() {
 }
 
 TEST_TOOLS="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick openbox appstream groff-base
-clang lintian debhelper"
+clang lintian debhelper libpng-dev"
 # What each target would install, as make writes out its recipes without running them.
 plan() { make -C "$SRC" -n --no-print-directory "$1" BUILD="$SCRATCH/build" 2>&1 | grep -o 'for p in [^;]*;' | sort -u; }
 
@@ -30,9 +30,10 @@ done
 grep -qw libbenchmark-dev <<<"$(plan bench)" || fail "make bench does not ask for libbenchmark-dev"
 grep -qw lintian <<<"$(plan deb)" || fail "make deb does not ask for lintian"
 
-# The first configuration for playing, with the test and benchmark frameworks out of reach.
+# The first configuration for playing, with the test and benchmark frameworks and the asset maker's libpng out of
+# reach.
 cmake -S "$SRC" -B "$SCRATCH/build" -DPELLIMORE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$SCRATCH/log" 2>&1 || fail "CMake needs more than playing does: $(cat "$SCRATCH/log")"
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON >"$SCRATCH/log" 2>&1 || fail "CMake needs more than playing does: $(cat "$SCRATCH/log")"
 grep -qx '... pellimore' <(cmake --build "$SCRATCH/build" --target help) || fail "no pellimore target without the tests"
 ! grep -q 'unit_tests' <(cmake --build "$SCRATCH/build" --target help) || fail "the unit tests are configured with the tests off"
 # And the tests asked for without GoogleTest: a plain message that says what to do.

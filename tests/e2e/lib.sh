@@ -3,8 +3,48 @@
 
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-e2e.XXXXXX")
+# Limits on how promptly something must happen are multiplied by this; the sanitizer build runs several times
+# slower, and its pass sets it (limits on waits for a start are generous anyway).
+E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
+# How long a start may take: on a busy machine a start is slow, and waiting longer proves no less.
+E2E_START_SECONDS=${E2E_START_SECONDS:-40}
 
-e2e_cleanup() {
+# A home and runtime directory of the case's own, so that the game meets no sound server, session bus or settings
+# of the desktop it runs on, nor those of a case beside it. A case that wants a sound server or a bus starts its
+# own and sets the variables for it.
+e2e_private_env() {
+  export HOME=$E2E_TMP/home XDG_RUNTIME_DIR=$E2E_TMP/run
+  export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+  mkdir -p "$XDG_CONFIG_HOME/pulse" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  # libpulse would otherwise start a daemon of its own that outlives the case.
+  echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
+  export PULSE_CLIENTCONFIG=$XDG_CONFIG_HOME/pulse/client.conf
+  unset PULSE_SERVER PULSE_RUNTIME_PATH PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE SDL_AUDIODRIVER SDL_AUDIO_DEVICE_NAME
+  # A bus address that leads nowhere: without any, libdbus would launch a session bus for the X display.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/no-bus
+}
+e2e_private_env
+
+# Fails with what the sanitizers reported in the standard error of the games this case ran, if anything.
+check_sanitizer_reports() {
+  local f found=0
+  # Said once: the exit runs the check again.
+  [ -n "${E2E_SANITIZERS_REPORTED:-}" ] && return 1
+  for f in "$E2E_TMP"/game*.err; do
+    [ -f "$f" ] || continue
+    if grep -q -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$f"; then
+      echo "FAIL: the sanitizers reported in $(basename "$f"):" >&2
+      sed 's/^/  | /' "$f" >&2
+      found=1
+      E2E_SANITIZERS_REPORTED=1
+    fi
+  done
+  return $((found == 0 ? 0 : 1))
+}
+
+# Ends every process started here, newest first, and waits for each.
+end_all() {
   local i
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     kill "${E2E_PIDS[i]}" 2>/dev/null
@@ -12,7 +52,21 @@ e2e_cleanup() {
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     wait "${E2E_PIDS[i]}" 2>/dev/null
   done
+  E2E_PIDS=()
+}
+
+# Ends what the case started and fails on anything the sanitizers reported; a case may call it before saying it
+# passed, and the exit does it anyway.
+e2e_finish() {
+  end_all
+  check_sanitizer_reports
+}
+
+e2e_cleanup() {
+  local status=$?
+  e2e_finish || status=1
   rm -rf "$E2E_TMP"
+  exit "$status"
 }
 trap e2e_cleanup EXIT
 
@@ -53,24 +107,55 @@ start_x() {
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   local number
-  read -r -t 10 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  read -r -t "$E2E_START_SECONDS" number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_VIDEO_X11_WMCLASS
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_for 10 wm_running || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+  wait_for "$E2E_START_SECONDS" wm_running || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
-# Starts the game with the given options; sets GAME_PID and GAME_WIN once its window is shown and focused.
+# Starts the game with the given options; sets GAME_PID and GAME_WIN once its window is shown and focused. The
+# standard error of an earlier game of the case is kept for the sanitizer check.
 start_game() {
+  [ -f "$E2E_TMP/game.err" ] && mv "$E2E_TMP/game.err" "$(mktemp "$E2E_TMP/game.XXXXXX.err")"
   # A background job of a script ignores SIGINT; the game gets it back, as from a terminal.
   env --default-signal=INT "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
-  wait_for 10 game_window || fail "no window from the game: $(cat "$E2E_TMP/game.err")"
-  wait_for 5 game_focused || fail "the game's window did not get the focus"
+  local start=$EPOCHREALTIME
+  wait_for "$E2E_START_SECONDS" game_window || game_gave_up "$start" "no window from the game"
+  wait_for "$E2E_START_SECONDS" game_focused || game_gave_up "$start" "the game's window did not get the focus"
+}
+
+# Fails with $2 and why the wait that began at $1 gave up: whether the game still runs or how it ended, and
+# everything it and the X server said. (The game says nothing while it starts: an empty reason meant that.)
+game_gave_up() {
+  local code state
+  if kill -0 "$GAME_PID" 2>/dev/null && [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" != Z ]; then
+    state="after $(($(elapsed_ms "$1") / 1000)) s, the game is still running"
+    # Where it is: the kernel's wait channel of each thread, and the threads' stacks where gdb is at hand.
+    state+=" (waiting in: $(cat /proc/"$GAME_PID"/task/*/wchan 2>/dev/null | tr '\0' ' ' | xargs))"
+    command -v gdb >/dev/null &&
+      state+="; its threads: $(timeout 20 gdb -batch -p "$GAME_PID" -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(#|Thread)')"
+  else
+    wait "$GAME_PID"
+    code=$?
+    state="after $(($(elapsed_ms "$1") / 1000)) s: the game ended with exit code $code"
+    ((code > 128)) && state+=" (signal $((code - 128)))"
+  fi
+  state+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
+  state+="; named windows on $DISPLAY: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | sed 's/^ *//' |
+    tr '\n' ';')"
+  local focus
+  focus=$(xdotool getwindowfocus 2>&1)
+  state+=" focus on $(printf '0x%x' "$focus" 2>/dev/null || echo "$focus"): $(xprop -id "$focus" _NET_WM_PID WM_CLASS \
+    _NET_WM_NAME 2>&1 | tr '\n' ' ')"
+  [ -s "$E2E_TMP/xvfb.log" ] && state+="; Xvfb said: $(cat "$E2E_TMP/xvfb.log")"
+  [ -s "$E2E_TMP/openbox.log" ] && state+="; openbox said: $(cat "$E2E_TMP/openbox.log")"
+  fail "$2: $state"
 }
 
 game_window() {
@@ -133,31 +218,109 @@ pixel() { pixels "$1" "$2,$3"; }
 expect_pixel() {
   local got want=$4 tol=${5:-0}
   got=$(pixel "$1" "$2" "$3")
-  awk -v g="$got" -v w="$want" -v t="$tol" 'BEGIN {
-    split(g, a, " "); split(w, b, " ");
-    for (i = 1; i <= 3; i++) { d = a[i] - b[i]; if (d < 0) d = -d; if (d > t || a[i] == "") exit 1 } }' ||
+  near "$got" "$want" "$tol" ||
     fail "pixel ($2,$3) is ($got), expected ($want)${5:+ within $5}"
 }
 
-# Waits up to $2 seconds for process $1 to end; sets EXIT_CODE. Fails if it does not end.
+# Waits for process $1 to end within $2 seconds (times E2E_TIME_SCALE) of the machine's own time; sets EXIT_CODE
+# and EXIT_MS. Fails if it does not end. On a busy machine a process waits for the processor: the time the process
+# itself spent ready to run but waiting (the kernel's run-queue count for it), or where that count is missing the
+# time this loop's own wake-ups came late beyond their 10 ms naps (and 5 ms for starting them), extends the limit,
+# to at most ten times the limit. Time spent blocked, as on a sound server that holds up the exit, does not.
 expect_exit_within() {
-  local pid=$1 limit_ms=$(($2 * 1000)) start=$EPOCHREALTIME
+  local pid=$1 limit_ms=$(($2 * 1000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME late_ms=0 lap lap_ms state
+  local queued0= queued queued_ms=0 excused
+  read -r _ queued0 _ 2>/dev/null <"/proc/$pid/schedstat"
   while kill -0 "$pid" 2>/dev/null; do
-    if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ]; then break; fi
-    (($(elapsed_ms "$start") > limit_ms)) && fail "process $pid still running after $2 s"
+    state=
+    read -r _ _ state _ 2>/dev/null <"/proc/$pid/stat"
+    [ "$state" = Z ] && break
+    if [ -n "$queued0" ] && read -r _ queued _ 2>/dev/null <"/proc/$pid/schedstat"; then
+      queued_ms=$(((queued - queued0) / 1000000))
+    fi
+    excused=$((queued_ms > late_ms ? queued_ms : late_ms))
+    ((excused > 9 * limit_ms)) && excused=$((9 * limit_ms))
+    if (($(elapsed_ms "$start") > limit_ms + excused)); then
+      fail "process $pid still running after $(($(elapsed_ms "$start") / 1000)).$(($(elapsed_ms "$start") % 1000 / 100)) s" \
+        "($((limit_ms / 1000)) s allowed, plus $excused ms waiting for the processor:" \
+        "$queued_ms ms the process itself, $late_ms ms this check)"
+    fi
+    lap=$EPOCHREALTIME
     sleep 0.01
+    lap_ms=$(elapsed_ms "$lap")
+    ((lap_ms > 15)) && late_ms=$((late_ms + lap_ms - 15))
   done
   wait "$pid"
   EXIT_CODE=$?
   EXIT_MS=$(elapsed_ms "$start")
 }
 
-# Counts the caption writes of window $1 during $2 seconds: with -fps the game rewrites it on every tick.
+# Seconds with three decimals for a number of milliseconds.
+ms_to_s() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
+
+# Counts the caption writes of window $1 during $2 seconds by the run's clock: with -fps the game rewrites it on
+# every tick. The count starts once the spy listens (it first prints the value it finds), so that a slow start of
+# the spy on a busy machine takes nothing from the game's count.
 count_caption_writes() {
+  local fifo spy fd line n=0 start left
+  fifo=$(mktemp -u "$E2E_TMP/spy.XXXXXX")
+  mkfifo "$fifo"
+  stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME >"$fifo" 2>/dev/null &
+  spy=$!
+  exec {fd}<"$fifo"
+  if read -r -t "$E2E_START_SECONDS" -u "$fd" line; then
+    start=$EPOCHREALTIME
+    while left=$(($2 * 1000 - $(elapsed_ms "$start"))) && ((left > 0)); do
+      read -r -t "$(ms_to_s "$left")" -u "$fd" line || break
+      n=$((n + 1))
+    done
+  fi
+  kill "$spy" 2>/dev/null
+  wait "$spy" 2>/dev/null
+  exec {fd}<&-
+  rm -f "$fifo"
+  echo "$n"
+}
+
+# A spy on window $1's caption that runs on in the background: tick_spy_count prints how many writes it has seen
+# so far (with -fps, the ticks since it started listening). At most one runs at a time.
+start_tick_spy() {
+  TICK_SPY_LOG=$(mktemp "$E2E_TMP/ticks.XXXXXX")
+  stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME >"$TICK_SPY_LOG" 2>/dev/null &
+  TICK_SPY_PID=$!
+  E2E_PIDS+=("$TICK_SPY_PID")
+  wait_for "$E2E_START_SECONDS" eval '[ -s "$TICK_SPY_LOG" ]' || fail "the caption spy did not start"
+}
+
+tick_spy_count() {
   local n
-  n=$(timeout "$2" stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME 2>/dev/null | wc -l)
-  # The first line is the value at the start, not a write.
-  echo $((n > 0 ? n - 1 : 0))
+  n=$(wc -l <"$TICK_SPY_LOG")
+  echo $((n - 1))
+}
+
+# Takes screenshot $1 of the game's client area again and again, for up to E2E_START_SECONDS, until the command
+# in the remaining arguments succeeds on it: a slow start may not have its first frame on the screen yet, and the
+# window manager may still be placing the window, so the client area's place is read anew for each shot (VIEW_*,
+# and OX, OY with it). Returns 1 if it never does.
+shot_view_until() {
+  local shot_file=$1
+  shift
+  local shot_until=("$@")
+  wait_for "$E2E_START_SECONDS" eval 'client_geometry; OX=$VIEW_X OY=$VIEW_Y; shot_view "$shot_file" && "${shot_until[@]}"'
+}
+
+# Such shots until pixel ($2, $3) of it is "r g b" $4 within $5 (default 0) on each channel.
+shot_view_when() {
+  local shot_x=$2 shot_y=$3 shot_rgb=$4 shot_tol=${5:-0}
+  shot_view_until "$1" eval 'near "$(pixel "$shot_file" "$shot_x" "$shot_y")" "$shot_rgb" "$shot_tol"' ||
+    fail "pixel ($shot_x,$shot_y) never showed ($shot_rgb) in $E2E_START_SECONDS s; last ($(pixel "$1" "$shot_x" "$shot_y"))"
+}
+
+# Whether colour "r g b" $1 is $2 within $3 on each channel.
+near() {
+  awk -v g="$1" -v w="$2" -v t="$3" 'BEGIN {
+    split(g, a, " "); split(w, b, " ");
+    for (i = 1; i <= 3; i++) { d = a[i] - b[i]; if (d < 0) d = -d; if (d > t || a[i] == "") exit 1 } }'
 }
 # The hero's face, 20 x 20, at (x, y) of the view: frame, rivet, eye white, pupil, mouth.
 expect_hero() {

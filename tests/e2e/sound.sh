@@ -1,0 +1,158 @@
+#!/bin/bash
+# The game through real sound servers, each started here with a null sink whose monitor is recorded: PulseAudio, and
+# PipeWire with WirePlumber and its PulseAudio layer. Usage: sound.sh SERVER CASE PATH-TO-PELLIMORE PATH-TO-HEARD
+#   SERVER: pulseaudio | pipewire | none
+#   CASE:   heard   - the first picture comes as soon as without a server; pickups are heard as the stored waves
+#           restart - the server is killed and started again mid-play: the ticks go on, and pickups are heard again
+#           quiet   - (no server, no sound card) one plain line on standard error, none of ALSA's, and play runs
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+source "$HERE/sound_lib.sh"
+
+SERVER=${1:?server}
+CASE=${2:?case name}
+PELLIMORE=${3:?path to the game}
+HEARD=${4:?path to the recording reader}
+[ -x "$PELLIMORE" ] || fail "no game at $PELLIMORE"
+[ -x "$HEARD" ] || fail "no recording reader at $HEARD"
+
+# Steers at random, and starts the next level or game whenever there is one, until the recording ($1) holds every
+# wave index given after it, heard after $2 ms of recording; gives up after 100 s.
+play_until_heard() {
+  local file=$1 after=$2 start=$EPOCHREALTIME last=$EPOCHREALTIME keys=(Left Up Right Down) missing
+  shift 2
+  while :; do
+    press "${keys[RANDOM % 4]}"
+    sleep 0.$((20 + RANDOM % 30))
+    if (($(elapsed_ms "$last") > 1500)); then
+      last=$EPOCHREALTIME
+      press Return space
+      missing=$(waves_missing "$file" "$after" "$@")
+      [ -z "$missing" ] && return 0
+      (($(elapsed_ms "$start") > 100000)) && fail "not heard in 100 s of play: wave $missing; heard: $(heard_in "$file")"
+    fi
+  done
+}
+
+heard_in() { "$HEARD" "$1" | tr '\n' ';'; }
+
+# The wave indexes among $3... that recording $1 does not hold after $2 ms.
+waves_missing() {
+  local file=$1 after=$2 got
+  shift 2
+  got=$("$HEARD" "$file" | awk -v after="$after" '$(NF - 1) + 0 >= after { print $1 }' | sort -u)
+  for w in "$@"; do grep -qx "$w" <<<"$got" || echo -n "$w "; done
+}
+
+# Milliseconds from exec to the first presented picture of the game, started with the environment given.
+first_picture_ms() {
+  local log=$E2E_TMP/frames.$RANDOM exec_at pid
+  (
+    echo "${EPOCHREALTIME/./}" >"$log.exec"
+    exec env "$@" LD_PRELOAD="$FRAME_PROBE" PELLIMORE_PROBE_LOG="$log" "$PELLIMORE" -slow
+  ) >/dev/null 2>"$log.err" &
+  pid=$!
+  E2E_PIDS+=("$pid")
+  wait_for 20 first_drawn "$log" || fail "no picture from the game: $(cat "$log.err")"
+  exec_at=$(cat "$log.exec")
+  echo $((($(awk '$2 == 1 { print $1; exit }' "$log") - exec_at) / 1000))
+  kill -TERM "$pid"
+  expect_exit_within "$pid" 5
+}
+
+first_drawn() { awk '$2 == 1 { print $1; exit }' "$1" 2>/dev/null | grep -q .; }
+
+# Stamps every caption write of the game's window into $1, one wall-clock microsecond count a line.
+stamp_captions() {
+  stdbuf -oL xprop -spy -id "$GAME_WIN" _NET_WM_NAME 2>/dev/null | while read -r _; do echo "${EPOCHREALTIME/./}"; done >"$1" &
+  E2E_PIDS+=($!)
+}
+
+# The longest pause between caption writes from microsecond $2 to $3 in stamp file $1, in ms.
+longest_pause_ms() {
+  awk -v from="$2" -v to="$3" '$1 >= from && $1 <= to { if (prev && $1 - prev > gap) gap = $1 - prev; prev = $1 }
+    END { print int(gap / 1000) }' "$1"
+}
+
+case_heard() {
+  start_x 1024x768
+  sound_session
+  local quiet loud
+  # Side by side in this run: the game with no sound output at all, then with the server running.
+  quiet=$(first_picture_ms SDL_AUDIODRIVER=dummy)
+  start_sound_server "$SERVER"
+  loud=$(first_picture_ms)
+  note "first picture: $quiet ms without sound, $loud ms with $SERVER"
+  ((loud <= quiet + 500)) || fail "the first picture took $loud ms with $SERVER, $quiet ms without sound"
+
+  record_sink "$E2E_TMP/heard.raw"
+  start_game
+  wait_for 10 sound_stream_named pellimore || fail "no stream named pellimore: $(pactl list sink-inputs)"
+  press space
+  play_until_heard "$E2E_TMP/heard.raw" 0 0 1
+  note "heard: $(heard_in "$E2E_TMP/heard.raw")"
+  grep -q 'ALSA lib' "$E2E_TMP/game.err" && fail "ALSA's lines on standard error: $(cat "$E2E_TMP/game.err")"
+  return 0
+}
+
+case_restart() {
+  start_x 1024x768
+  sound_session
+  start_sound_server "$SERVER"
+  start_game -fps
+  local stamps=$E2E_TMP/captions killed back
+  stamp_captions "$stamps"
+  press space
+  sleep 0.5
+  killed=${EPOCHREALTIME/./}
+  stop_sound_server
+  wait_for 10 grep -q 'sound output lost' "$E2E_TMP/game.err" || fail "the loss was not noticed: $(cat "$E2E_TMP/game.err")"
+  sleep 1
+  back=$EPOCHREALTIME
+  start_sound_server "$SERVER"
+  wait_for 10 grep -q 'sound output is back' "$E2E_TMP/game.err" ||
+    fail "the output did not come back: $(cat "$E2E_TMP/game.err")"
+  local again
+  again=$(elapsed_ms "$back")
+  note "output back $again ms after the server"
+  ((again <= 3000)) || fail "the output came back $again ms after the server, more than 3 s"
+  local pause
+  pause=$(longest_pause_ms "$stamps" "$killed" "${EPOCHREALTIME/./}")
+  note "longest pause between ticks meanwhile: $pause ms"
+  ((pause < 500)) || fail "the ticks stopped for $pause ms while the server was away"
+  kill -0 "$GAME_PID" || fail "the game ended: $(cat "$E2E_TMP/game.err")"
+  record_sink "$E2E_TMP/again.raw"
+  # The thump, the pickup met most often: the heard case shows the chord as well.
+  play_until_heard "$E2E_TMP/again.raw" 0 1
+  note "heard again: $(heard_in "$E2E_TMP/again.raw")"
+  [ "$(grep -c 'sound output lost' "$E2E_TMP/game.err")" = 1 ] && [ "$(grep -c 'sound output is back' "$E2E_TMP/game.err")" = 1 ] ||
+    fail "expected one line for the loss and one for the return: $(cat "$E2E_TMP/game.err")"
+}
+
+case_quiet() {
+  start_x 1024x768
+  sound_session
+  start_game -slow
+  press space
+  sleep 0.5
+  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  local said
+  said=$(cat "$E2E_TMP/game.err")
+  note "standard error: $said"
+  [ "$(wc -l <"$E2E_TMP/game.err")" = 1 ] || fail "expected one line on standard error, got: $said"
+  grep -Eq '^pellimore: no sound output \(.+\); playing silently$' "$E2E_TMP/game.err" ||
+    fail "not the plain line about the sound output: $said"
+}
+
+FRAME_PROBE=${FRAME_PROBE:-$(dirname "$HEARD")/frame_probe.so}
+[ -f "$FRAME_PROBE" ] || fail "no frame probe at $FRAME_PROBE"
+case "$CASE" in
+  heard) case_heard ;;
+  restart) case_restart ;;
+  quiet) case_quiet ;;
+  *) fail "unknown case $CASE" ;;
+esac
+echo "PASS: $SERVER $CASE"
