@@ -20,6 +20,34 @@ std::vector<TMessageForm*> OpenForms;
 // wake-up that reaches the server just after that window was destroyed is an X error, which ends the program.
 std::vector<SDL_Window*> SpareWindows;
 
+bool OnWayland() {
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  return Driver && std::string(Driver) == "wayland";
+}
+
+// Ties the dialog to the form it stands over: a transient window on X11, a child toplevel on Wayland, where the
+// compositor keeps it above its parent and gives the parent the keyboard back when it goes.
+void TieTo(SDL_Window* Dialog, SDL_Window* Owner) {
+  if (Owner && SDL_SetWindowModalFor(Dialog, Owner) != 0)
+    std::fprintf(stderr, "Cannot keep the dialog above the main form: %s\n", SDL_GetError());
+}
+
+// A closed dialog's window: kept hidden for the next dialog, but on Wayland destroyed. A hidden Wayland window keeps
+// its surface, and weston leaves the keyboard on that unmapped surface, so that no window has it; a destroyed one
+// makes the compositor hand the keyboard on, to the window below. Wayland's wake-ups name no window.
+void PutAway(SDL_Window* Window) {
+  if (OnWayland()) {
+    SDL_DestroyWindow(Window);
+  } else {
+    SDL_HideWindow(Window);
+    SpareWindows.push_back(Window);
+  }
+}
+
+SDL_Window* OwnerWindow() {
+  return Application && Application->MainForm() ? Application->MainForm()->Handle() : nullptr;
+}
+
 // Sizes in pixels at 96 dots per inch, after the form library's message dialog.
 constexpr int Margin = 12, IconSize = 32, IconGap = 12, ButtonWidth = 75, ButtonHeight = 25, ButtonGap = 16;
 constexpr int FontSize = 9;
@@ -166,10 +194,7 @@ TMessageForm::TMessageForm(std::string Caption, std::string Msg, TMsgDlgType Dlg
 
 TMessageForm::~TMessageForm() {
   if (FPicture) SDL_FreeSurface(FPicture);
-  if (FWindow) {
-    SDL_HideWindow(FWindow);
-    SpareWindows.push_back(FWindow);
-  }
+  if (FWindow) PutAway(FWindow);
   OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
 }
 
@@ -182,7 +207,7 @@ TMessageForm* ActiveMessageForm() { return OpenForms.empty() ? nullptr : OpenFor
 
 void TMessageForm::Layout() {
   FFont = std::make_unique<TCanvasFont>(FontName, FontSize);
-  SDL_Window* Owner = Application && Application->MainForm() ? Application->MainForm()->Handle() : nullptr;
+  SDL_Window* Owner = OwnerWindow();
   int Display = Owner ? SDL_GetWindowDisplayIndex(Owner) : 0;
   if (Display < 0) Display = 0;
   SDL_Rect Screen{0, 0, 1024, 768};
@@ -218,9 +243,9 @@ void TMessageForm::Layout() {
                                SDL_WINDOWPOS_CENTERED_DISPLAY(Display), FWidth, FHeight, SDL_WINDOW_HIDDEN);
     if (!FWindow) throw Exception(std::string("Cannot create the dialog's window: ") + SDL_GetError());
   }
-  // Above the main form and tied to it: a transient window on X11; elsewhere SDL does what the system allows.
-  if (Owner && SDL_SetWindowModalFor(FWindow, Owner) != 0)
-    std::fprintf(stderr, "Cannot keep the dialog above the main form: %s\n", SDL_GetError());
+  // An X window manager reads the transient hint when the window maps; a Wayland window has a toplevel to tie only
+  // while it is shown.
+  if (!OnWayland()) TieTo(FWindow, Owner);
   if (Application && !Application->Icon.empty()) {
     try {
       SDL_Surface* Icon = CreateIconSurface(Application->Icon);
@@ -345,6 +370,7 @@ int TMessageForm::ShowModal() {
     }
   } End{this};
   SDL_ShowWindow(FWindow);
+  if (OnWayland()) TieTo(FWindow, OwnerWindow());
   SDL_RaiseWindow(FWindow);
   Paint();
   const bool Active = Application->Active();
@@ -352,8 +378,7 @@ int TMessageForm::ShowModal() {
     if (Application->Terminated()) return mrCancel;
     Application->HandleMessage();
   }
-  SDL_HideWindow(FWindow);
-  SpareWindows.push_back(FWindow);
+  PutAway(FWindow);
   FWindow = nullptr;
   // The keyboard goes back to the form the dialog stood over, unless another program has taken it meanwhile.
   if (Active && Application->Active() && Application->MainForm() && Application->MainForm()->Handle())

@@ -133,13 +133,28 @@ public:
 
 private:
   static constexpr std::uint64_t Period = 1000000;
-  // Watches the clock step once (at most a millisecond); the first reading after the step bounds it from above,
-  // so a wake-up at that phase always finds the step taken.
+  // Watches the clock step (at most a millisecond each time); the first reading after the step bounds it from
+  // above, so a wake-up at that phase always finds the step taken. A thread put off the processor between the last
+  // reading before the step and the first after it would learn a phase too late, and every tick would then come a
+  // millisecond late: of a few steps watched, the one seen most closely counts.
   void Learn() {
-    const Uint64 Start = SDL_GetTicks64();
-    for (int Spins = 0; SDL_GetTicks64() == Start && Spins < 10000000; ++Spins) {
+    constexpr std::uint64_t CloseEnough = 20000;
+    std::uint64_t BestGap = UINT64_MAX;
+    for (int Watch = 0; Watch < 8 && BestGap > CloseEnough; ++Watch) {
+      const Uint64 Start = SDL_GetTicks64();
+      std::uint64_t Before = Now(), After = Before;
+      for (int Spins = 0; Spins < 10000000; ++Spins) {
+        if (SDL_GetTicks64() != Start) {
+          After = Now();
+          break;
+        }
+        Before = Now();
+      }
+      if (After - Before < BestGap) {
+        BestGap = After - Before;
+        FPhase = After % Period;
+      }
     }
-    FPhase = Now() % Period;
     FKnown = true;
   }
   std::uint64_t FPhase = 0;

@@ -113,9 +113,23 @@ start_x() {
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_for "$E2E_START_SECONDS" wm_running || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+  # openbox names itself the window manager before it handles windows; a window mapped in between may stay unmapped
+  # for good, and SDL waits for its map without end. A probe window that openbox has framed says it is ready.
+  local try
+  for try in 1 2 3; do wm_frames_a_window && return 0; done
+  fail "openbox framed no window: $(cat "$E2E_TMP/openbox.log")"
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+wm_frames_a_window() {
+  xev -name pellimore-wm-probe -geometry 16x16+0+0 >/dev/null 2>&1 &
+  local probe=$! framed=1
+  wait_for 5 eval 'xprop -name pellimore-wm-probe _NET_FRAME_EXTENTS | grep -q "= "' && framed=0
+  kill "$probe" 2>/dev/null
+  wait "$probe" 2>/dev/null
+  return $framed
+}
 
 # Starts the game with the given options; sets GAME_PID and GAME_WIN once its window is shown and focused. The
 # standard error of an earlier game of the case is kept for the sanitizer check.
@@ -359,8 +373,9 @@ start_weston() {
   local size=${1:-1024x768} info
   export XDG_RUNTIME_DIR=$E2E_TMP/runtime HOME=$E2E_TMP/home
   mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-  # No panel: nothing on the output but the game's windows, and no launcher that a stray click would start.
-  printf '[shell]\npanel-position=none\n' >"$E2E_TMP/weston.ini"
+  # No panel: nothing on the output but the game's windows, and no launcher that a stray click would start. Lines
+  # in WESTON_SHELL go into the same section.
+  printf '[shell]\npanel-position=none\n%s\n' "${WESTON_SHELL:-}" >"$E2E_TMP/weston.ini"
   weston --backend=x11-backend.so --use-pixman --socket=pellimore-wayland --width="${size%x*}" \
     --height="${size#*x}" --idle-time=0 --config="$E2E_TMP/weston.ini" >"$E2E_TMP/weston.log" 2>&1 &
   E2E_PIDS+=($!)

@@ -46,10 +46,11 @@ case_weston_play() {
 }
 
 # F1 opens the instructions in a window of their own and Enter answers them; the ready screen stands still, so
-# whatever changes on the output is the dialog. Weston 10 then gives the keyboard to no window (SDL cannot ask it to
-# activate one), so the player clicks the game before Space starts play.
+# whatever changes on the output is the dialog. The keyboard then comes back to the game without a click: Space
+# starts play. The dialog is tied to the game's window without complaint. Weston 10 hands the keyboard on when the
+# dialog's surface goes, but not while its fade-out runs: the window that a fading surface had focused keeps none.
 case_weston_help() {
-  start_on_weston
+  WESTON_SHELL=close-animation=none start_on_weston
   local ready=$E2E_TMP/ready.png now=$E2E_TMP/now.png
   # Pressed again until the dialog shows: on a busy machine weston may hand the new window the keyboard late, and
   # under the dialog F1 is the dialog's, which ignores it.
@@ -60,10 +61,10 @@ case_weston_help() {
   # All but the game's title bar, which shows that the keyboard has left it.
   wait_for 10 eval 'shot "$now"; (($(changed_pixels "$ready" "$now") <= 320 * 30))' ||
     fail "Enter did not close the dialog: $(changed_pixels "$ready" "$now") pixels still changed"
-  xdotool mousemove --sync 0 0 && xdotool mousemove --sync $((VIEW_X + 160)) $((VIEW_Y + 100)) click 1
   press space
   wait_for 5 eval 'shot "$E2E_TMP/play.png"; [ "$(pixel "$E2E_TMP/play.png" 130 25)" != "0 192 0" ]' ||
-    fail "Space did not start play after the dialog"
+    fail "Space did not start play after the dialog: the game's window did not get the keyboard back"
+  ! grep 'Cannot keep the dialog above' "$E2E_TMP/game.err" || fail "the dialog was not tied to the game's window"
   kill -TERM "$GAME_PID"
   expect_exit_within "$GAME_PID" 5
   ((EXIT_CODE == 0)) || fail "SIGTERM ended the game with exit code $EXIT_CODE"
