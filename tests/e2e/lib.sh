@@ -416,10 +416,16 @@ start_mutter() {
 # Starts the game on the Wayland display alone, as in a session without XWayland; sets GAME_PID. Whatever was set
 # in GAME_ENV (NAME=value words) goes into its environment.
 start_wayland_game() {
-  env -u DISPLAY ${GAME_ENV:-} "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  env -u DISPLAY $(wayland_sanitizer_options) ${GAME_ENV:-} "$PELLIMORE" "$@" >"$E2E_TMP/game.out" \
+    2>"$E2E_TMP/game.err" &
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
 }
+
+# Under the sanitizers, no leak check at the exit of a Wayland game: libdecor's plugin and Mesa's EGL driver are
+# unloaded before it, so what they keep shows as an unknown module that no suppression can name. The X11 cases check
+# the same game for leaks; every other report still fails the case.
+wayland_sanitizer_options() { [ -z "${ASAN_OPTIONS:-}" ] || echo "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0"; }
 
 # Fails if the game's standard error tells of an abort or a failed assertion.
 expect_clean_end() {

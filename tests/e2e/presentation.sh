@@ -6,6 +6,10 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
+# The clock is preloaded before the sanitizers' runtime, which would refuse to start; it intercepts nothing that
+# they do. What the loader keeps for the clock's own dlsym then shows as an unknown module at exit, so these cases
+# leave the leak check to the other X11 cases, which run the same game without the clock.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0:detect_leaks=0"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}

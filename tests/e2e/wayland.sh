@@ -127,7 +127,7 @@ case_weston_driver() {
   press Escape
   expect_exit_within "$GAME_PID" 5
   ((EXIT_CODE == 0)) || fail "Esc ended the X11 game with exit code $EXIT_CODE"
-  SDL_VIDEODRIVER=wayland "$PELLIMORE" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  env $(wayland_sanitizer_options) SDL_VIDEODRIVER=wayland "$PELLIMORE" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   wait_for 20 view_shown "$E2E_TMP/asked.png" || fail "SDL_VIDEODRIVER=wayland showed no picture on weston"
