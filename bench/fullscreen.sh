@@ -10,24 +10,30 @@ BENCH=${2:-$ROOT/build/bench/bench}
 SECONDS_OF_PLAY=${3:-5}
 RUNS=${4:-3}
 
+# The CPU share (per cent of one core) of the game in play, GAME_PID, over SECONDS_OF_PLAY, and the path its last
+# frame took (from the probe's log $1); then Esc ends it.
+play_share() {
+  local c0 c1 t0 t1
+  c0=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t0=$EPOCHREALTIME
+  sleep "$SECONDS_OF_PLAY"
+  c1=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t1=$EPOCHREALTIME
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f ", c / 10 / w }'
+  tail -1 "$1" | awk '{ printf "%s ", $3 }'
+}
+
 # One screen size in a process of its own, so that each gets a fresh X server: prints
 # "window-cpu window-path full-cpu full-path window-present-us full-present-us" per run.
 if [ "${FULLSCREEN_BENCH_SIZE:-}" ]; then
   source "$ROOT/tests/e2e/lib.sh"
-  cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
   # The game in play for SECONDS_OF_PLAY; prints its CPU share and the path of its frames.
   measure() {
-    local log=$E2E_TMP/frames.$RANDOM c0 c1 t0 t1
+    local log=$E2E_TMP/frames.$RANDOM
     LD_PRELOAD=$BENCH/pacing_probe.so PELLIMORE_PROBE_LOG=$log start_game -slow "$@"
     press space
     sleep 1
-    c0=$(cpu_ns "$GAME_PID") t0=$EPOCHREALTIME
-    sleep "$SECONDS_OF_PLAY"
-    c1=$(cpu_ns "$GAME_PID") t1=$EPOCHREALTIME
-    press Escape
-    expect_exit_within "$GAME_PID" 5
-    awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f ", c / 10 / w }'
-    tail -1 "$log" | awk '{ printf "%s ", $3 }'
+    play_share "$log"
   }
   # tick_bench's median time of one presentation (microseconds) in the layout $1, on this X server.
   present_us() {
@@ -48,7 +54,6 @@ fi
 # Native Wayland: the window on weston, its CPU share and path.
 if [ "${FULLSCREEN_BENCH_WAYLAND:-}" ]; then
   source "$ROOT/tests/e2e/lib.sh"
-  cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
   start_x 1200x900
   start_weston 1024x768
   for ((run = 0; run < RUNS; run++)); do
@@ -58,13 +63,8 @@ if [ "${FULLSCREEN_BENCH_WAYLAND:-}" ]; then
     sleep 1
     press space
     sleep 1
-    c0=$(cpu_ns "$GAME_PID") t0=$EPOCHREALTIME
-    sleep "$SECONDS_OF_PLAY"
-    c1=$(cpu_ns "$GAME_PID") t1=$EPOCHREALTIME
-    press Escape
-    expect_exit_within "$GAME_PID" 5
-    awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f ", c / 10 / w }'
-    tail -1 "$log" | awk '{ print $3 }'
+    play_share "$log"
+    echo
   done
   exit 0
 fi
