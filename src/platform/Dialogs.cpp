@@ -2,6 +2,7 @@
 #include "Dialogs.h"
 
 #include "DIB.h"
+#include "Desktop.h"
 #include "Graphics.h"
 #include "XErrors.h"
 
@@ -387,7 +388,9 @@ int TMessageForm::ShowModal() {
       Screen->ShowPointerForDialog(false);
     }
   } End{this};
+  AskFixedSize(FWindow);
   SDL_ShowWindow(FWindow);
+  AskFixedSize(FWindow);
   if (OnWayland()) TieTo(FWindow, OwnerWindow());
   SDL_RaiseWindow(FWindow);
   Paint();

@@ -2,6 +2,7 @@
 #include "Forms.h"
 
 #include "DIB.h"
+#include "Desktop.h"
 #include "Dialogs.h"
 #include "DirectRendering.h"
 #include "Gamepads.h"
@@ -195,6 +196,7 @@ void TApplication::Initialize() {
   // its windows would get none at all.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   CatchXErrors();
+  WatchDisplay();
   FInitialized = true;
   MillisecondSteps.Forget();
   FGamepads = std::make_unique<TGamepads>();
@@ -210,6 +212,7 @@ void TApplication::Terminate(int AExitCode) {
 }
 
 void TApplication::ProcessMessages() {
+  CheckDisplay();
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) Dispatch(Event);
 }
@@ -255,6 +258,7 @@ void TApplication::Idle() {
 }
 
 void TApplication::HandleMessage() {
+  CheckDisplay();
   SDL_Event Event;
   if (SDL_PollEvent(&Event)) {
     Dispatch(Event);
@@ -353,6 +357,8 @@ void TApplication::Dispatch(const SDL_Event& Event) {
     if (FGamepads && FGamepads->HandleEvent(Event)) return;
     switch (Event.type) {
       case SDL_QUIT:
+        // SDL 2.26 also quits when the Wayland compositor has gone: a failure, not the player's wish.
+        if (const std::string Loss = DisplayLoss(); !Loss.empty()) EndForLostDisplay(Loss);
         Terminate();
         break;
       case SDL_WINDOWEVENT:
@@ -536,7 +542,11 @@ void TForm::Show() {
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   ChoosePresentation();
   ApplyIcon();
+  AskFixedSize(FWindow);
   SDL_ShowWindow(FWindow);
+  WatchDisplayOf(FWindow);
+  // A Wayland window has its toplevel, which takes the size limits, once shown, and its first frame is yet to come.
+  AskFixedSize(FWindow);
   Visible = true;
   const std::vector<TControl*> Controls = FControls;
   for (TControl* Control : Controls) Control->FormShown();
