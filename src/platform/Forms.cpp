@@ -197,6 +197,7 @@ void TApplication::Initialize() {
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   CatchXErrors();
   WatchDisplay();
+  if (Scale == 0) Scale = DesktopScale();
   FInitialized = true;
   MillisecondSteps.Forget();
   FGamepads = std::make_unique<TGamepads>();
