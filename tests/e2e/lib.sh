@@ -105,6 +105,7 @@ start_x() {
   local size=${1:-1024x768} fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
   E2E_PIDS+=($!)
   local number
   read -r -t "$E2E_START_SECONDS" number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
@@ -201,6 +202,12 @@ screen_size() {
 # beside it, of the part given by $2 (WxH+X+Y) or of the whole screen.
 shot() {
   import -window root "$1" || fail "screenshot failed"
+  pixel_list "$@"
+}
+
+# The pixel list beside picture $1 ("x y r g b", screen coordinates), of the part given by $2 (WxH+X+Y) or of the
+# whole screen.
+pixel_list() {
   local part=${2:-} w dx=0 dy=0
   if [ -n "$part" ]; then
     w=${part%%x*} dx=$(cut -d+ -f2 <<<"$part") dy=$(cut -d+ -f3 <<<"$part")
@@ -377,7 +384,8 @@ start_weston() {
   # in WESTON_SHELL go into the same section.
   printf '[shell]\npanel-position=none\n%s\n' "${WESTON_SHELL:-}" >"$E2E_TMP/weston.ini"
   weston --backend=x11-backend.so --use-pixman --socket=pellimore-wayland --width="${size%x*}" \
-    --height="${size#*x}" --idle-time=0 --config="$E2E_TMP/weston.ini" >"$E2E_TMP/weston.log" 2>&1 &
+    --height="${size#*x}" --idle-time=0 --config="$E2E_TMP/weston.ini" ${WESTON_ARGS:-} >"$E2E_TMP/weston.log" 2>&1 &
+  WESTON_PID=$!
   E2E_PIDS+=($!)
   wait_for 20 test -S "$XDG_RUNTIME_DIR/pellimore-wayland" || fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
   export WAYLAND_DISPLAY=pellimore-wayland
@@ -442,3 +450,56 @@ relative_pixels() {
 
 # Counts the pixels in which the full-screen pixel lists of screenshots $1 and $2 differ.
 changed_pixels() { paste -d' ' "$1.txt" "$2.txt" | awk '$3 != $8 || $4 != $9 || $5 != $10 { n++ } END { print n + 0 }'; }
+
+# Starts sway, a tiling compositor (wlroots), headless and drawing with the CPU, on one output of $1 (WxH); lines in
+# SWAY_CONFIG go into its configuration. sway refuses to run as root: as root it runs as nobody, in a directory of its
+# own that the case's directory lets it reach. Sets WAYLAND_DISPLAY (the socket's path), SWAYSOCK and SWAY_PID.
+start_sway() {
+  local size=${1:-1280x800} dir=$E2E_TMP/sway as=()
+  mkdir -p -m 700 "$dir/run"
+  printf 'output HEADLESS-1 resolution %s\nxwayland disable\ndefault_border none\ndefault_floating_border none\n%s\n' \
+    "$size" "${SWAY_CONFIG:-}" >"$dir/config"
+  if [ "$(id -u)" = 0 ]; then
+    chmod 711 "$E2E_TMP"
+    chown -R nobody:nogroup "$dir"
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/run" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$dir/config" >"$E2E_TMP/sway.log" 2>&1 &
+  SWAY_PID=$!
+  E2E_PIDS+=("$SWAY_PID")
+  wait_for 20 eval 'SWAYSOCK=$(ls "$dir"/run/sway-ipc.*.sock) && swaymsg -s "$SWAYSOCK" -t get_version' >/dev/null ||
+    fail "sway did not start: $(cat "$E2E_TMP/sway.log")"
+  export SWAYSOCK WAYLAND_DISPLAY
+  WAYLAND_DISPLAY=$(ls "$dir"/run/wayland-* | grep -v lock | head -1)
+  unset DISPLAY
+}
+
+# Plugs in one keyboard for the whole case: sway's seat has none, and a game that finds one at its start meets no
+# keyboard plugged in while it runs. Keys (sway_press) come from keyboards of their own beside it.
+hold_keyboard() {
+  wtype -s 3600000 >"$E2E_TMP/held-keyboard.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 10 eval 'swaymsg -t get_inputs | grep -q "\"type\": \"keyboard\""' ||
+    fail "no keyboard on sway: $(cat "$E2E_TMP/held-keyboard.log")"
+}
+
+# Presses the keys named (xkbcommon's names: space, Escape, Return, Left, F1), one after another, on a keyboard of
+# their own.
+sway_press() {
+  local key
+  for key in "$@"; do wtype -k "$key" || fail "wtype could not press $key"; done
+}
+
+# Takes a picture of sway's output into $1 with grim, and its pixel list.
+sway_shot() {
+  grim "$1" || fail "grim took no picture"
+  pixel_list "$1" "$(identify -format '%wx%h+0+0' "$1")"
+}
+
+# The game's window in sway's tree: "floating_con|con X Y W H", the kind of its container and its content's place and
+# size on the output.
+sway_window() {
+  swaymsg -t get_tree | jq -e -r 'first(.. | objects | select(.app_id? == "pellimore")) |
+    "\(.type) \(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)"'
+}
