@@ -115,6 +115,30 @@ case_sway_keyboard_plugged() {
   note "$plugs keyboards plugged in beside 6 games"
 }
 
+# On X11 the form and its dialog ask for their size as minimum and maximum and, in the Motif hints that window
+# managers read, for moving and closing only, with a border, a title and a window menu: no minimise or maximise
+# button. openbox leaves out the maximise button of a window of fixed size; minimising it still allows.
+case_x11_hints() {
+  start_x 1024x768
+  start_game
+  local hints='_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24, 0x1a, 0x0, 0x0' info
+  [ "$(xprop -id "$GAME_WIN" _MOTIF_WM_HINTS)" = "$hints" ] || fail "the form's $(xprop -id "$GAME_WIN" _MOTIF_WM_HINTS)"
+  info=$(xprop -id "$GAME_WIN" WM_NORMAL_HINTS)
+  grep -q 'minimum size: 320 by 320' <<<"$info" && grep -q 'maximum size: 320 by 320' <<<"$info" ||
+    fail "the form's size hints: $info"
+  ! xprop -id "$GAME_WIN" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE || fail "openbox offers to maximise the form"
+  press F1
+  local dialog
+  wait_for 20 eval 'dialog=$(xwininfo -name Information 2>/dev/null | awk "/Window id:/ {print \$4}"); [ -n "$dialog" ]' ||
+    fail "F1 opened no dialog"
+  wait_for 5 eval '[ "$(xprop -id "$dialog" _MOTIF_WM_HINTS)" = "$hints" ]' ||
+    fail "the dialog's $(xprop -id "$dialog" _MOTIF_WM_HINTS)"
+  press Escape
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
+}
+
 # The display went away: one line, exit code 1, within a second; never a crash, never 0.
 expect_display_loss() {
   expect_exit_within "$GAME_PID" 1
