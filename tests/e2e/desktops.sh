@@ -1,13 +1,18 @@
 #!/bin/bash
 # End-to-end cases on the desktops at the edges: sway, a tiling compositor (headless, drawing with the CPU), and the
-# display going away under the game (the X server, weston, sway). Usage: desktops.sh CASE PELLIMORE
+# display going away under the game (the X server, weston, sway), HiDPI outputs and enlarged windows.
+# Usage: desktops.sh CASE PELLIMORE [FIXED-CLOCK-LIBRARY]
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
+FIXED_CLOCK=${3:-}
 [ -x "$PELLIMORE" ] || fail "no game at $PELLIMORE"
+# The clock is preloaded before the sanitizers' runtime, which would refuse to start (as in presentation.sh).
+[ -n "${ASAN_OPTIONS:-}" ] && [ "$CASE" = x11_scale2 ] &&
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0:detect_leaks=0"
 
 # Starts sway with one keyboard held and the game on it; waits for its window (sets WIN_KIND WIN_X WIN_Y WIN_W WIN_H)
 # and for its ready screen in that window (VIEW_*, and OX, OY).
@@ -48,6 +53,110 @@ case_sway_float() {
   expect_exit_within "$GAME_PID" 5
   ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
   expect_clean_end
+}
+
+# Told to tile the window, sway gives it the whole output, 1280 x 800: the 320 x 320 picture doubled, centred on black
+# bars, sharp, and its cost in play that of a window of its own size.
+case_sway_tiled() {
+  SWAY_CONFIG='for_window [app_id="pellimore"] floating disable'
+  start_sway 1280x800
+  hold_keyboard
+  start_wayland_game
+  local s=$E2E_TMP/tiled.png
+  wait_for 30 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window)' || fail "no window from the game on sway"
+  [ "$WIN_KIND $WIN_W $WIN_H" = "con 1280 800" ] || fail "the window is $WIN_KIND, $WIN_W x $WIN_H"
+  wait_for 20 eval 'sway_shot "$s" && find_view "$s" 2' ||
+    fail "no doubled picture in the tile: $(grep -v '^ALSA' "$E2E_TMP/game.err")"
+  ((VIEW_X == 320 && VIEW_Y == 80)) || fail "the doubled view stands at $VIEW_X,$VIEW_Y, not centred at 320,80"
+  OX=0 OY=0
+  for p in "0 0" "319 400" "960 400" "1279 799" "640 79" "640 720"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
+  OX=$VIEW_X OY=$VIEW_Y
+  # The hero at (160, 160) of the view, each pixel a 2 x 2 block.
+  expect_pixel "$s" 320 320 "0 0 0"
+  expect_pixel "$s" 321 321 "0 0 0"
+  expect_pixel "$s" 322 322 "255 255 0"
+  expect_pixel "$s" 323 323 "255 255 0"
+  local share
+  share=$(block_share "$VIEW_X" "$VIEW_Y" 2 640 640 "$s")
+  note "$share % of the view in whole 2 x 2 blocks"
+  [ "$share" = "100.0" ] || fail "only $share % of the view lies in whole 2 x 2 blocks"
+  sway_press space
+  sleep 1
+  local cpu
+  cpu=$(cpu_share 3)
+  note "CPU in play in the tile: $cpu % of a core"
+  awk -v c="$cpu" 'BEGIN { exit !(c <= 8) }' || fail "the game takes $cpu % of a core in play in the tile"
+  sway_press Escape
+  expect_exit_within "$GAME_PID" 5
+  ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
+  expect_clean_end
+}
+
+# weston's output at scale 2 (HiDPI): the window is 320 logical pixels, 640 on the screen, and the game hands a buffer
+# of the output's scale, the picture doubled by the game itself: at least 97 % of it in whole 2 x 2 blocks (the rest
+# is the compositor's business), in a window and full screen.
+case_weston_scale2() {
+  start_x 1400x1000
+  WESTON_ARGS=--scale=2 start_weston 1200x900
+  start_wayland_game
+  local s=$E2E_TMP/window.png share
+  wait_for 20 eval 'shot "$s" && find_view "$s" 2' ||
+    fail "no sharp doubled picture on weston at scale 2: $(grep -v '^ALSA' "$E2E_TMP/game.err")"
+  share=$(block_share "$VIEW_X" "$VIEW_Y" 2 640 640 "$s")
+  note "window: $share % of the view in whole 2 x 2 blocks"
+  awk -v p="$share" 'BEGIN { exit !(p >= 97) }' || fail "only $share % of the window's view in whole 2 x 2 blocks"
+  OX=$VIEW_X OY=$VIEW_Y
+  expect_pixel "$s" 322 322 "255 255 0"
+  expect_pixel "$s" 323 323 "255 255 0"
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
+  # Full screen: 600 x 450 logical pixels, 1200 x 900 on the screen; 512 x 384 fits twice, 1024 x 768, on bars of 88
+  # columns and 66 rows.
+  start_wayland_game -fullscreen
+  s=$E2E_TMP/full.png
+  OX=$OUT_X OY=$OUT_Y
+  wait_for 20 eval 'shot "$s"; [ "$(pixel "$s" 88 66)" = "0 64 128" ] && [ "$(pixel "$s" 0 0)" = "0 0 0" ]' ||
+    fail "the output is not covered by the doubled picture: $(grep -v '^ALSA' "$E2E_TMP/game.err")"
+  for p in "87 450" "1112 450" "600 65" "600 834"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
+  share=$(block_share $((OUT_X + 88)) $((OUT_Y + 66)) 2 1024 768 "$s")
+  note "full screen: $share % of the picture in whole 2 x 2 blocks"
+  awk -v p="$share" 'BEGIN { exit !(p >= 97) }' || fail "only $share % of the full-screen picture in whole 2 x 2 blocks"
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  ((EXIT_CODE == 0)) || fail "Esc ended the full-screen game with exit code $EXIT_CODE"
+  expect_clean_end
+}
+
+# --scale=2 on X11: a 640 x 640 client, the picture in whole 2 x 2 blocks, and each block the pixel the window shows
+# at scale 1. The time of day stands still for the game (fixed_clock.so), so both runs lay out the same level.
+case_x11_scale2() {
+  [ -f "${FIXED_CLOCK:-}" ] || fail "no fixed clock library given"
+  start_x 1024x768
+  local factor
+  for factor in 1 2; do
+    LD_PRELOAD=$FIXED_CLOCK start_game --scale=$factor
+    client_geometry
+    ((VIEW_W == 320 * factor && VIEW_H == 320 * factor)) || fail "at --scale=$factor the client is $VIEW_W x $VIEW_H"
+    OX=$VIEW_X OY=$VIEW_Y
+    wait_for 10 eval 'shot_view "$E2E_TMP/$factor.png"; [ "$(pixel "$E2E_TMP/$factor.png" $((130 * factor)) $((25 * factor)))" = "0 192 0" ]' ||
+      fail "no ready screen at --scale=$factor"
+    press Escape
+    expect_exit_within "$GAME_PID" 5
+    ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
+  done
+  local share
+  share=$(block_share "$VIEW_X" "$VIEW_Y" 2 640 640 "$E2E_TMP/2.png")
+  [ "$share" = "100.0" ] || fail "only $share % of the doubled client in whole 2 x 2 blocks"
+  # Every other pixel of the doubled picture, against the picture at scale 1.
+  awk -v x0="$VIEW_X" -v y0="$VIEW_Y" '($1 - x0) % 2 == 0 && ($2 - y0) % 2 == 0 { print ($1 - x0) / 2, ($2 - y0) / 2, $3, $4, $5 }' \
+    "$E2E_TMP/2.png.txt" | sort >"$E2E_TMP/2.list"
+  local one_x one_y
+  read -r one_x one_y _ < "$E2E_TMP/1.png.txt"
+  awk -v x0="$one_x" -v y0="$one_y" '{ print $1 - x0, $2 - y0, $3, $4, $5 }' "$E2E_TMP/1.png.txt" | sort >"$E2E_TMP/1.list"
+  cmp -s "$E2E_TMP/1.list" "$E2E_TMP/2.list" ||
+    fail "the doubled picture differs from the one at scale 1, first at: $(diff "$E2E_TMP/1.list" "$E2E_TMP/2.list" | grep -m2 '^[<>]' | tr '\n' ' ')"
+  note "$(wc -l <"$E2E_TMP/1.list") pixels alike"
 }
 
 # Full screen on a tiling compositor: the 512 x 384 picture doubled, centred on black bars (1280 x 800: bars of 128

@@ -358,15 +358,18 @@ expect_hero() {
 
 # Finds the game's view in screenshot $1 by its title plate, whose outline (colour 1 0 0) runs from (7, 21) to
 # (253, 74) of the view; sets VIEW_X VIEW_Y VIEW_W VIEW_H. For windows whose place only the picture tells (Wayland).
+# With a factor $2 the view is shown that many times larger: the outline's top-left pixel is then the top-left of a
+# block of $2 x $2.
 find_view() {
-  local at
-  at=$(awk '$3 == 1 && $4 == 0 && $5 == 0 { hit[$1 "," $2] = 1 }
+  local at f=${2:-1}
+  at=$(awk -v f="$f" '$3 == 1 && $4 == 0 && $5 == 0 { hit[$1 "," $2] = 1 }
     END { for (k in hit) { split(k, p, ","); x = p[1]; y = p[2]
-            if (((x + 246) "," y) in hit && (x "," (y + 53)) in hit && ((x + 246) "," (y + 53)) in hit) {
-              print x - 7, y - 21; exit } } }' "$1.txt")
+            if (((x + 246 * f) "," y) in hit && (x "," (y + 53 * f)) in hit && ((x + 246 * f) "," (y + 53 * f)) in hit &&
+                (f == 1 || (!(((x - 1) "," y) in hit) && !((x "," (y - 1)) in hit)))) {
+              print x - 7 * f, y - 21 * f; exit } } }' "$1.txt")
   [ -n "$at" ] || return 1
   read -r VIEW_X VIEW_Y <<<"$at"
-  VIEW_W=320 VIEW_H=320
+  VIEW_W=$((320 * f)) VIEW_H=$((320 * f))
 }
 
 # A screenshot into $1 in which the view can be found.
@@ -502,4 +505,15 @@ sway_shot() {
 sway_window() {
   swaymsg -t get_tree | jq -e -r 'first(.. | objects | select(.app_id? == "pellimore")) |
     "\(.type) \(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)"'
+}
+
+# The share (per cent, one decimal) of the $3 x $3 blocks of the $4 x $5 part at ($1, $2) of the last pixel list
+# read by block_share's caller ($6, a screenshot) whose pixels are all alike: a picture enlarged by whole factors
+# without smoothing has them all alike, one smoothed has them alike only where it is flat.
+block_share() {
+  awk -v x0="$1" -v y0="$2" -v f="$3" -v w="$4" -v h="$5" '
+    $1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h {
+      k = int(($1 - x0) / f) "," int(($2 - y0) / f); c = $3 " " $4 " " $5
+      if (!(k in first)) first[k] = c; else if (first[k] != c) odd[k] = 1 }
+    END { n = 0; for (k in first) n++; printf "%.1f", n ? 100 * (n - length(odd)) / n : 0 }' "$6.txt"
 }
