@@ -124,7 +124,7 @@ deb-test: deb
 	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
-# sizes and the native Wayland window, then the Google Benchmarks.
+# sizes and the native Wayland window, the sway tile and scale 2, then the Google Benchmarks.
 bench: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
@@ -133,6 +133,7 @@ bench: bench-deps
 	  bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  bash bench/desktops.sh $(BENCH_BUILD)/pellimore || exit 1; \
 	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
 	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
 	      $$1, $$3, $$2, $$4, $$5, $$6 }' || exit 1; \
