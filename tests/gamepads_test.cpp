@@ -17,7 +17,7 @@ public:
   using TForm::TForm;
   TFormDefinition Def;
   std::vector<std::uint16_t> Keys;
-  const TFormDefinition& Definition() const override { return Def; }
+  void ReadDefinition() override { ReadForm(*this, Def); }
   TMethod MethodAddress(std::string_view Name) override {
     if (Name == "Key") return TKeyEvent([this](TObject*, std::uint16_t& K, TShiftState) { Keys.push_back(K); });
     return {};
@@ -76,7 +76,7 @@ protected:
     // SDL's headless video driver gives no window the focus, and SDL keeps a pad's input from unfocused programs.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     App.Initialize();
-    ASSERT_NE(App.Gamepads(), nullptr);
+    Pads = std::make_unique<TGamepads>();
     App.CreateForm(Form);
     Form->Def.OnKeyDown = "Key";
     ReadForm(*Form, Form->Def);
@@ -86,10 +86,11 @@ protected:
   // Handles messages until the application has opened Count pads, for at most a generous five seconds.
   void WaitForPads(int Count) {
     const Uint32 Start = SDL_GetTicks();
-    while (App.Gamepads()->Count() != Count && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
-    ASSERT_EQ(App.Gamepads()->Count(), Count);
+    while (Pads->Count() != Count && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
+    ASSERT_EQ(Pads->Count(), Count);
   }
   TApplication App;
+  std::unique_ptr<TGamepads> Pads;
   TKeyForm* Form = nullptr;
 };
 
@@ -170,14 +171,15 @@ TEST(GamepadsAtTheStart, APadPluggedInBeforeTheGameStartsIsOpenedAndPlays) {
   {
     TApplication App;
     App.Initialize();
+    TGamepads Pads;
     TKeyForm* Form = nullptr;
     App.CreateForm(Form);
     Form->Def.OnKeyDown = "Key";
     ReadForm(*Form, Form->Def);
     Form->Show();
     const Uint32 Start = SDL_GetTicks();
-    while (App.Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
-    ASSERT_EQ(App.Gamepads()->Count(), 1);
+    while (Pads.Count() != 1 && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
+    ASSERT_EQ(Pads.Count(), 1);
     Pad.Press(SDL_CONTROLLER_BUTTON_Y);
     EXPECT_EQ(Form->Keys, std::vector<std::uint16_t>{112});
     Pad.Unplug();
@@ -213,8 +215,8 @@ TEST(GamepadsInTheGame, EachButtonDoesWhatItsKeyDoesUnderTheSameGuard) {
     TGame Game;
     TVirtualPad Pad;
     const Uint32 Start = SDL_GetTicks();
-    while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
-    ASSERT_EQ(Application->Gamepads()->Count(), 1);
+    while (Game.Gamepads->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+    ASSERT_EQ(Game.Gamepads->Count(), 1);
     GameState = C.State;
     ViewX = C.ViewX;
     StepX = C.StepX;
@@ -233,8 +235,8 @@ TEST(GamepadsInTheGame, BackEndsTheProgram) {
   TGame Game;
   TVirtualPad Pad;
   const Uint32 Start = SDL_GetTicks();
-  while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
-  ASSERT_EQ(Application->Gamepads()->Count(), 1);
+  while (Game.Gamepads->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+  ASSERT_EQ(Game.Gamepads->Count(), 1);
   GameState = gsPlaying;
   Pad.Press(SDL_CONTROLLER_BUTTON_BACK);
   EXPECT_TRUE(Application->Terminated());
@@ -292,8 +294,8 @@ TEST(GamepadsInTheGame, YShowsTheInstructionsAndAStartOrBPressTheirOK) {
       SDL_Joystick* Stick = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&Desc));
       ASSERT_NE(Stick, nullptr) << SDL_GetError();
       const Uint32 Start = SDL_GetTicks();
-      while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
-      ASSERT_EQ(Application->Gamepads()->Count(), 1);
+      while (Game.Gamepads->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+      ASSERT_EQ(Game.Gamepads->Count(), 1);
       bool OpenAfterOthers = false;
       auto Set = [](SDL_GameControllerButton B, Uint8 Down) {
         return [=](SDL_Joystick* S) { ASSERT_EQ(SDL_JoystickSetVirtualButton(S, B, Down), 0) << SDL_GetError(); };
