@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DIB.h"
 #include "Presentation.h"
+#include "XErrors.h"
 
 #include <SDL.h>
 
@@ -63,6 +64,7 @@ void TApplication::Initialize() {
   // CPU for a 320-pixel picture. Not on Wayland: SDL's Wayland driver has no surface of its own, and with this hint
   // its windows would get none at all.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  CatchXErrors();
   FInitialized = true;
   MillisecondClockRestarted();
 }
