@@ -2,6 +2,7 @@
 #include "FormDefinition.h"
 #include "GameFixture.h"
 #include "Gamepads.h"
+#include "virtual_pad.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,7 @@ public:
 class TVirtualPad {
 public:
   TVirtualPad() {
-    SDL_VirtualJoystickDesc Desc{};
-    Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    Desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    Desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    Desc.name = "virtual pad";
-    const int Index = SDL_JoystickAttachVirtualEx(&Desc);
+    const int Index = AttachVirtualPad("virtual pad");
     EXPECT_GE(Index, 0) << SDL_GetError();
     FStick = SDL_JoystickOpen(Index);
     EXPECT_NE(FStick, nullptr) << SDL_GetError();
@@ -286,12 +281,7 @@ TEST(GamepadsInTheGame, YShowsTheInstructionsAndAStartOrBPressTheirOK) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     {
       TGame Game;
-      SDL_VirtualJoystickDesc Desc{};
-      Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-      Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-      Desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-      Desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-      SDL_Joystick* Stick = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&Desc));
+      SDL_Joystick* Stick = SDL_JoystickOpen(AttachVirtualPad(nullptr));
       ASSERT_NE(Stick, nullptr) << SDL_GetError();
       const Uint32 Start = SDL_GetTicks();
       while (Game.Gamepads->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();

@@ -2,6 +2,8 @@
 // game-controller layer, a pad is attached through SDL's virtual joystick, and its buttons and sticks are set from
 // the lines written to the pipe that PELLIMORE_TEST_GAMEPAD names ("button a 1", "axis leftx -30000"). The game
 // itself has no such door; it meets this pad as it meets any other.
+#include "virtual_pad.h"
+
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -61,13 +63,7 @@ void Attach() {
   if (!Path || !*Path || Pad.Pipe >= 0) return;
   Pad.Pipe = open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (Pad.Pipe < 0) return Tell(std::string("cannot read ") + Path + ": " + std::strerror(errno));
-  SDL_VirtualJoystickDesc Desc{};
-  Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  Desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  Desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  Desc.name = "virtual pad";
-  const int Index = SDL_JoystickAttachVirtualEx(&Desc);
+  const int Index = AttachVirtualPad("virtual pad");
   Pad.Instance = Index < 0 ? -1 : SDL_JoystickGetDeviceInstanceID(Index);
   if (Pad.Instance < 0) {
     Tell(std::string("cannot attach the pad: ") + SDL_GetError());
