@@ -3,7 +3,7 @@
 # back from screenshots, the caption and the process's exit. Usage: e2e.sh CASE PATH-TO-PELLIMORE [TEST-PAD-LIBRARY]
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
