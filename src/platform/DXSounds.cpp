@@ -10,7 +10,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>

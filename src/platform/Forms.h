@@ -83,7 +83,8 @@ public:
   TApplication();
   ~TApplication() override;
 
-  // Starts SDL's video and event subsystems.
+  // Starts SDL's video and event subsystems. Without a display it says so and terminates with exit code 1: the
+  // program's entry then ends before it makes a form.
   void Initialize();
   std::string Title;
   // The program's icon (a Windows .ico file), given to every window it opens.
