@@ -19,7 +19,7 @@ share() {
 
 # One setting in a process of its own, with servers of its own: prints one share per run.
 if [ "${DESKTOPS_BENCH:-}" ]; then
-  source "$ROOT/tests/e2e/lib.sh"
+  source "$ROOT/harness/lib.sh"
   case $DESKTOPS_BENCH in
     sway_tile | sway_full)
       SWAY_CONFIG='for_window [app_id="pellimore"] floating disable'

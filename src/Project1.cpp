@@ -1,6 +1,7 @@
 // The program's entry: the application object, its title, the main form and the message loop.
 #include "Desktop.h"
 #include "Embedded.h"
+#include "Gamepads.h"
 #include "game.h"
 
 #include <cstdio>
@@ -78,7 +79,11 @@ int main(int argc, char* argv[]) {
   for (int I = 1; I < argc; ++I)
     if (std::strncmp(argv[I], "--scale=", 8) == 0) Application->Scale = ParseScale(argv[I] + 8);
   Application->Initialize();
+  if (Application->Terminated()) return Application->ExitCode();
   Application->Title = "pellimore";
+  // The application's errors in its error box, and the pads' buttons as keys.
+  Application->OnException = ShowErrorBox;
+  TGamepads Gamepads;
   Application->CreateForm(Form1);
   Application->Run();
   return Application->ExitCode();

@@ -4,7 +4,7 @@
 # Usage: desktops.sh CASE PELLIMORE [FIXED-CLOCK-LIBRARY]
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
