@@ -403,7 +403,9 @@ start_weston() {
   info=$(xwininfo -id "$WESTON_WIN")
   OUT_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
   OUT_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  OUT_W=${size%x*} OUT_H=${size#*x}
+  # At an output scale (WESTON_ARGS=--scale=N) the size asked for is in points, the window N times as many pixels.
+  OUT_W=$(awk '/Width:/ {print $2}' <<<"$info")
+  OUT_H=$(awk '/Height:/ {print $2}' <<<"$info")
 }
 
 # Starts headless mutter, GNOME's compositor, in a session bus of its own, with a private runtime directory and a

@@ -415,16 +415,22 @@ void TForm::Show() {
     SDL_ShowWindow(FWindow);
     return;
   }
-  Uint32 Flags = SDL_WINDOW_HIDDEN;
+  // A HiDPI drawable where the window system has one (Wayland's output scale): the presentation enlarges the picture
+  // into all of its pixels itself.
+  Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (FBorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
   if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
   const bool Centred = Position == poDesktopCenter || Position == poScreenCenter;
   const int X = Centred ? SDL_WINDOWPOS_CENTERED : Left;
   const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
-  FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()), std::max(1, ClientHeight()), Flags);
+  // The client size is in the pictures' pixels; the window is the application's scale times larger.
+  const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
+  FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
+                             std::max(1, ClientHeight()) * Scale, Flags);
   if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   FPresenter = ChoosePresenter(FWindow);
+  if (FPresenter) FPresenter->SetLogicalSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
   if (Application) Application->ApplyIcon(FWindow);
   AskFixedSize(FWindow);
   SDL_ShowWindow(FWindow);

@@ -97,7 +97,8 @@ case_sway_tiled() {
 # is the compositor's business), in a window and full screen.
 case_weston_scale2() {
   start_x 1400x1000
-  WESTON_ARGS=--scale=2 start_weston 1200x900
+  WESTON_ARGS=--scale=2 start_weston 600x450
+  ((OUT_W == 1200 && OUT_H == 900)) || fail "weston's output at scale 2 is $OUT_W x $OUT_H pixels"
   start_wayland_game
   local s=$E2E_TMP/window.png share
   wait_for 20 eval 'shot "$s" && find_view "$s" 2' ||
