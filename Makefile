@@ -12,6 +12,8 @@ SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
 BUILD_PACKAGES := cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+# The Wayland client library, xkbcommon and libdecor that the game talks to beside SDL (libsdl2-dev brings them too).
+BUILD_PACKAGES += libwayland-dev libxkbcommon-dev libdecor-0-dev
 # The asset maker writes its PNGs through libpng.
 ASSET_PACKAGES := libpng-dev
 # The sound servers of the sound cases and benchmark, with the recorder and the session bus that WirePlumber needs.

@@ -8,57 +8,49 @@ PELLIMORE=${1:-$ROOT/build/bench/pellimore}
 SECONDS_OF_PLAY=${2:-5}
 RUNS=${3:-3}
 
-# The game's CPU time over wall time (per cent of one core) in play over SECONDS_OF_PLAY.
-share() {
-  local c0 c1 t0 t1
-  c0=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t0=$EPOCHREALTIME
-  sleep "$SECONDS_OF_PLAY"
-  c1=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t1=$EPOCHREALTIME
-  awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f ", c / 10 / w }'
+# RUNS games, each started by the command in the arguments, then in play for SECONDS_OF_PLAY after Space ($PRESS),
+# ended by Esc: prints the share of a core each took.
+measure_runs() {
+  local run
+  for ((run = 0; run < RUNS; run++)); do
+    "$@"
+    $PRESS space
+    sleep 1
+    printf '%s ' "$(cpu_share "$SECONDS_OF_PLAY")"
+    $PRESS Escape
+    expect_exit_within "$GAME_PID" 5
+  done
 }
 
 # One setting in a process of its own, with servers of its own: prints one share per run.
 if [ "${DESKTOPS_BENCH:-}" ]; then
   source "$ROOT/harness/lib.sh"
+  # The game started, its first frame shown.
+  on_sway() {
+    start_wayland_game "$@"
+    wait_for 20 eval 'sway_window >/dev/null' || fail "no window from the game on sway"
+    sleep 1
+  }
+  on_weston() {
+    start_wayland_game "$@"
+    wait_for 20 eval 'shot "$E2E_TMP/s.png" && find_view "$E2E_TMP/s.png" 2' || fail "no picture on weston"
+  }
   case $DESKTOPS_BENCH in
     sway_tile | sway_full)
       SWAY_CONFIG='for_window [app_id="pellimore"] floating disable'
       start_sway 1280x800
       hold_keyboard
-      for ((run = 0; run < RUNS; run++)); do
-        if [ "$DESKTOPS_BENCH" = sway_full ]; then start_wayland_game -slow -fullscreen; else start_wayland_game -slow; fi
-        wait_for 20 eval 'sway_window >/dev/null' || fail "no window from the game on sway"
-        sleep 1
-        sway_press space
-        sleep 1
-        share
-        sway_press Escape
-        expect_exit_within "$GAME_PID" 5
-      done
+      PRESS=sway_press
+      if [ "$DESKTOPS_BENCH" = sway_full ]; then measure_runs on_sway -slow -fullscreen; else measure_runs on_sway -slow; fi
       ;;
     x11_scale2)
       start_x 1280x800
-      for ((run = 0; run < RUNS; run++)); do
-        start_game -slow --scale=2
-        press space
-        sleep 1
-        share
-        press Escape
-        expect_exit_within "$GAME_PID" 5
-      done
+      PRESS=press measure_runs start_game -slow --scale=2
       ;;
     weston_scale2)
       start_x 1400x1000
-      WESTON_ARGS=--scale=2 start_weston 1200x900
-      for ((run = 0; run < RUNS; run++)); do
-        start_wayland_game -slow
-        wait_for 20 eval 'shot "$E2E_TMP/s.png" && find_view "$E2E_TMP/s.png" 2' || fail "no picture on weston"
-        press space
-        sleep 1
-        share
-        press Escape
-        expect_exit_within "$GAME_PID" 5
-      done
+      WESTON_ARGS=--scale=2 start_weston 600x450
+      PRESS=press measure_runs on_weston -slow
       ;;
   esac
   echo

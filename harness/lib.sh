@@ -520,3 +520,15 @@ block_share() {
       if (!(k in first)) first[k] = c; else if (first[k] != c) odd[k] = 1 }
     END { n = 0; for (k in first) n++; printf "%.1f", n ? 100 * (n - length(odd)) / n : 0 }' "$6.txt"
 }
+
+# The share of one core (per cent, one decimal) that the game, GAME_PID, takes over $1 seconds: its CPU time over the
+# wall time, as the kernel counts it.
+cpu_share() {
+  local c0 c1 t0 t1
+  read -r c0 _ <"/proc/$GAME_PID/schedstat"
+  t0=$EPOCHREALTIME
+  sleep "$1"
+  read -r c1 _ <"/proc/$GAME_PID/schedstat"
+  t1=$EPOCHREALTIME
+  awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f", c / 10 / w }'
+}

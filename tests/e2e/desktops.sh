@@ -27,13 +27,12 @@ start_on_sway() {
   OX=$VIEW_X OY=$VIEW_Y
 }
 
-# The game's share of one core (per cent) over $1 seconds.
-cpu_share() {
-  local c0 c1 t0 t1
-  c0=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t0=$EPOCHREALTIME
-  sleep "$1"
-  c1=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t1=$EPOCHREALTIME
-  awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f", c / 10 / w }'
+# Esc on sway's keyboard ends the game with exit code 0, cleanly.
+expect_esc_ends_game() {
+  sway_press Escape
+  expect_exit_within "$GAME_PID" 5
+  ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
+  expect_clean_end
 }
 
 # A window of fixed size floats at its size, whole, with the picture from its top-left corner; play goes on there and
@@ -49,10 +48,7 @@ case_sway_float() {
     fail "Space did not start play"
   expect_hero "$E2E_TMP/play.png" 160 160
   note "CPU in play: $(cpu_share 3) % of a core"
-  sway_press Escape
-  expect_exit_within "$GAME_PID" 5
-  ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
-  expect_clean_end
+  expect_esc_ends_game
 }
 
 # Told to tile the window, sway gives it the whole output, 1280 x 800: the 320 x 320 picture doubled, centred on black
@@ -86,10 +82,7 @@ case_sway_tiled() {
   cpu=$(cpu_share 3)
   note "CPU in play in the tile: $cpu % of a core"
   awk -v c="$cpu" 'BEGIN { exit !(c <= 8) }' || fail "the game takes $cpu % of a core in play in the tile"
-  sway_press Escape
-  expect_exit_within "$GAME_PID" 5
-  ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
-  expect_clean_end
+  expect_esc_ends_game
 }
 
 # weston's output at scale 2 (HiDPI): the window is 320 logical pixels, 640 on the screen, and the game hands a buffer
@@ -176,10 +169,7 @@ case_sway_fullscreen() {
   expect_pixel "$s" 657 401 "0 0 0" 4
   expect_pixel "$s" 658 402 "255 255 0" 4
   expect_pixel "$s" 659 403 "255 255 0" 4
-  sway_press Escape
-  expect_exit_within "$GAME_PID" 5
-  ((EXIT_CODE == 0)) || fail "Esc ended the full-screen game with exit code $EXIT_CODE"
-  expect_clean_end
+  expect_esc_ends_game
 }
 
 # The compositor's close (the window's kill binding) is the close box: exit code 0.
