@@ -81,7 +81,9 @@ case_sway_tiled() {
   local cpu
   cpu=$(cpu_share 3)
   note "CPU in play in the tile: $cpu % of a core"
-  awk -v c="$cpu" 'BEGIN { exit !(c <= 8) }' || fail "the game takes $cpu % of a core in play in the tile"
+  # Twice the goal of 4 %, for a busy machine; the sanitizers' build runs several times slower.
+  awk -v c="$cpu" -v limit=$((8 * E2E_TIME_SCALE)) 'BEGIN { exit !(c <= limit) }' ||
+    fail "the game takes $cpu % of a core in play in the tile"
   expect_esc_ends_game
 }
 
