@@ -217,6 +217,33 @@ case_sway_keyboard_plugged() {
   note "$plugs keyboards plugged in beside 6 games"
 }
 
+# The desktop's whole scale factor makes the X11 window that many times larger: GDK_SCALE, else Xft.dpi / 96 rounded
+# down; --scale= says more than either.
+case_x11_desktop_scale() {
+  start_x 1024x768
+  local dpi gdk option width
+  while read -r dpi gdk option width; do
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$dpi")"
+    if [ "$gdk" = - ]; then unset GDK_SCALE; else export GDK_SCALE=$gdk; fi
+    if [ "$option" = - ]; then start_game; else start_game "$option"; fi
+    client_geometry
+    note "Xft.dpi $dpi, GDK_SCALE $gdk, $option: $VIEW_W x $VIEW_H"
+    ((VIEW_W == width && VIEW_H == width)) ||
+      fail "with Xft.dpi $dpi, GDK_SCALE $gdk and $option the client is $VIEW_W x $VIEW_H, not $width"
+    press Escape
+    expect_exit_within "$GAME_PID" 5
+    ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
+  done <<'EOF'
+96 - - 320
+192 - - 640
+144 - - 320
+96 2 - 640
+192 1 - 320
+192 - --scale=1 320
+EOF
+  unset GDK_SCALE
+}
+
 # On X11 the form and its dialog ask for their size as minimum and maximum and, in the Motif hints that window
 # managers read, for moving and closing only, with a border, a title and a window menu: no minimise or maximise
 # button. openbox leaves out the maximise button of a window of fixed size; minimising it still allows.
