@@ -137,7 +137,8 @@ SDL_Surface* TWaylandSurface::Begin(int Width, int Height, bool& Fresh) {
     Buffer->Picture =
         SDL_CreateRGBSurfaceWithFormatFrom(Buffer->Memory, Width, Height, 32, Stride, SDL_PIXELFORMAT_RGB888);
     if (!Buffer->Picture) return nullptr;
-    // A new buffer beside others of its size starts as a copy of the frame shown.
+    // A new buffer beside others of its size starts as a copy of the frame shown; one used before is brought up to date
+  // when the frame drawn into it is committed, where the frame did not draw.
     if (FShown) {
       std::memcpy(Buffer->Memory, FShown->Memory, Buffer->Size);
     } else {
@@ -145,14 +146,7 @@ SDL_Surface* TWaylandSurface::Begin(int Width, int Height, bool& Fresh) {
     }
     Free = Buffer.get();
     FBuffers.push_back(std::move(Buffer));
-  } else if (Free->Stale && FShown && FShown != Free) {
-    const SDL_Rect& R = Free->StaleRect;
-    const int Pitch = FWidth * 4;
-    for (int Y = R.y; Y < R.y + R.h; ++Y)
-      std::memcpy(static_cast<Uint8*>(Free->Memory) + Y * Pitch + R.x * 4,
-                  static_cast<const Uint8*>(FShown->Memory) + Y * Pitch + R.x * 4, static_cast<std::size_t>(R.w) * 4);
   }
-  Free->Stale = false;
   FDrawing = Free;
   return Free->Picture;
 }
@@ -162,6 +156,29 @@ void TWaylandSurface::Commit(const SDL_Rect& Changed) {
   const SDL_Rect Whole{0, 0, FWidth, FHeight};
   SDL_Rect Damage;
   if (!SDL_IntersectRect(&Changed, &Whole, &Damage)) Damage = {0, 0, 0, 0};
+  // What changed while the compositor held this buffer, where this frame did not draw anew: a frame that moves the
+  // same picture draws all of it, and then nothing is copied.
+  if (FDrawing->Stale && FShown && FShown != FDrawing) {
+    const SDL_Rect& R = FDrawing->StaleRect;
+    const auto Copy = [this](const SDL_Rect& Part) {
+      for (int Y = Part.y; Y < Part.y + Part.h; ++Y)
+        std::memcpy(static_cast<Uint8*>(FDrawing->Memory) + Y * FWidth * 4 + Part.x * 4,
+                    static_cast<const Uint8*>(FShown->Memory) + Y * FWidth * 4 + Part.x * 4,
+                    static_cast<std::size_t>(Part.w) * 4);
+    };
+    SDL_Rect D;
+    if (!SDL_IntersectRect(&Damage, &R, &D)) {
+      Copy(R);
+    } else {
+      const SDL_Rect Around[4] = {{R.x, R.y, R.w, D.y - R.y},
+                                  {R.x, D.y + D.h, R.w, R.y + R.h - D.y - D.h},
+                                  {R.x, D.y, D.x - R.x, D.h},
+                                  {D.x + D.w, D.y, R.x + R.w - D.x - D.w, D.h}};
+      for (const SDL_Rect& Part : Around)
+        if (Part.w > 0 && Part.h > 0) Copy(Part);
+    }
+  }
+  FDrawing->Stale = false;
   wl_surface* Surface = FConnection->Surface;
   wl_surface_attach(Surface, FDrawing->Buffer, 0, 0);
   if (Damage.w > 0 && Damage.h > 0) {

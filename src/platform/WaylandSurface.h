@@ -19,9 +19,10 @@ public:
   TWaylandSurface(const TWaylandSurface&) = delete;
   TWaylandSurface& operator=(const TWaylandSurface&) = delete;
 
-  // A buffer of Width x Height pixels (the window's size in pixels, 32-bit XRGB) to draw the next frame into. It holds
-  // the last frame shown, unless Fresh is set: a buffer new at this size, to be drawn whole. Null when the compositor
-  // still reads every buffer of ours (the frame is then left out) or no memory could be had.
+  // A buffer of Width x Height pixels (the window's size in pixels, 32-bit XRGB) to draw the next frame into: only
+  // what the frame changes is to be drawn, Commit brings the rest up to the last frame shown. Fresh is set for a
+  // buffer new at this size, to be drawn whole. Null when the compositor still reads every buffer of ours (the frame
+  // is then left out) or no memory could be had.
   SDL_Surface* Begin(int Width, int Height, bool& Fresh);
   // Shows the buffer begun; Changed is what differs from the frame before, in the buffer's pixels.
   void Commit(const SDL_Rect& Changed);
