@@ -1,6 +1,8 @@
 // The message dialogs and the error box on SDL's offscreen driver, whose windows have real pictures: what they show,
 // what answers them, what happens to the game's keys, ticks and activation meanwhile, and ending while one is open.
+#include "captured.h"
 #include "GameFixture.h"
+#include "font_trouble.h"
 
 #include <SDL.h>
 
@@ -151,6 +153,7 @@ protected:
     PushKey(Form1->Handle(), SDLK_F1);
     Application->ProcessMessages();
   }
+
 };
 
 // Test parameters print as their names.
@@ -311,6 +314,42 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogKinds,
                                            TKindCase{"Warning", mtWarning, "Warnung", 8, 26, 'y', 16, 15, 0x000000},
                                            TKindCase{"Error", mtError, "Fehler", 16, 4, 'r', 16, 16, 0xFFFFFF}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Where the system's fonts fail (none at all, the only one damaged so that it draws nothing, a fontconfig cache that
+// crashes whoever trusts it) the instructions show all the same, in the program's own DejaVu Sans: the very face
+// fontconfig finds here, so the dialog's picture is the one drawn with the system's fonts.
+TEST_F(DialogTest, WhereTheSystemsFontsFailTheInstructionsShowInTheProgramsOwnFont) {
+  const auto Shown = [this](std::vector<std::string>& Lines) {
+    std::vector<Uint32> Picture;
+    TScript Script({[&](TMessageForm& F) {
+      Lines = F.Lines();
+      SDL_Surface* S = SDL_GetWindowSurface(F.Handle());
+      if (S)
+        for (int Y = 0; Y < S->h; ++Y)
+          for (int X = 0; X < S->w; ++X) Picture.push_back(PixelOf(S, X, Y));
+      PushKey(F.Handle(), SDLK_RETURN);
+      return true;
+    }});
+    PressF1();
+    return Picture;
+  };
+  std::vector<std::string> Lines;
+  const std::vector<Uint32> WithFonts = Shown(Lines);
+  ASSERT_FALSE(WithFonts.empty());
+  for (const TFontTroubleKind Kind : {ftNoFont, ftUndrawableFont, ftDamagedCache}) {
+    SCOPED_TRACE(Kind);
+    TFontTrouble Trouble(Kind);
+    ASSERT_TRUE(Trouble.Ready());
+    TCapturedStderr Said;
+    Lines.clear();
+    EXPECT_EQ(Shown(Lines), WithFonts);
+    EXPECT_EQ(Joined(Lines), Instructions);
+    const std::string Text = Said.Take();
+    EXPECT_EQ(Text.find("Cannot show the dialog"), std::string::npos) << Text;
+    EXPECT_LE(StandInLines(Text), 1) << "said more than once: " << Text;
+    EXPECT_EQ(ActiveMessageForm(), nullptr);
+  }
+}
 
 TEST_F(DialogTest, ThePointerShowsWhileADialogIsOpen) {
   ASSERT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
@@ -490,9 +529,9 @@ TEST_F(DialogTest, TheErrorBoxShowsTheErrorUnderTheTitleAndNoTickRunsWhileItIsOp
   TTickCounter Counter;
   TErrorBoxAnswer Answer(KeyEvent(SDLK_SPACE), 5 * Form1->DXTimer1->Interval());
   Answer.Ticks = &Counter.Ticks;
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Application->ShowException(Exception("Wave is invalid"));
-  const std::string Said = ::testing::internal::GetCapturedStderr();
+  const std::string Said = Captured.Take();
   const std::uint32_t Open = SDL_GetTicks() - Answer.ShownAt;
   ASSERT_TRUE(Answer.Shown);
   EXPECT_EQ(Answer.Caption, "pellimore");
@@ -547,7 +586,7 @@ TEST_P(EndingUnderADialog, EndsTheLoopAndTheProgramWithExitCode0) {
     Answer->Signal = C.Ending == enSigTerm;
   }
   const std::uint32_t Start = SDL_GetTicks();
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   switch (C.Dialog) {
     case dkInstructions: PressF1(); break;
     case dkWarning:
@@ -559,7 +598,7 @@ TEST_P(EndingUnderADialog, EndsTheLoopAndTheProgramWithExitCode0) {
       break;
     case dkErrorBox: Application->ShowException(Exception("Wave is invalid")); break;
   }
-  ::testing::internal::GetCapturedStderr();
+  Captured.Take();
   if (C.Dialog == dkErrorBox)
     EXPECT_TRUE(Answer->Shown);
   else

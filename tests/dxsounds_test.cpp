@@ -1,4 +1,5 @@
 // Tests of the wave list's play rule, the mixer, and the sound device, heard through SDL's disk driver.
+#include "captured.h"
 #include "DXSounds.h"
 #include "Embedded.h"
 
@@ -254,7 +255,7 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
   TEnvVar Driver("SDL_AUDIODRIVER", "no-such-driver");
   for (const TNoOutputCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    testing::internal::CaptureStderr();
+    TCapturedStderr Captured;
     TComponent Owner(nullptr);
     auto* L = new TDXWaveList(&Owner);
     L->ReadDefinition({"DXWaveList1", "DXSound1", {{"red stone", false, 0, red_stone_wav.Bytes()}}, 0, 0});
@@ -263,7 +264,7 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
     L->Loaded();
     S->Loaded();
     if (!C.AutoInitialize) S->Initialize();
-    std::string Said = testing::internal::GetCapturedStderr();
+    std::string Said = Captured.Take();
     EXPECT_FALSE(S->Initialized());
     EXPECT_EQ(S->Frequency(), 0);
     L->Items[0].Play(false);
@@ -284,9 +285,9 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
 
 TEST_F(SoundDevice, NeedsAnOwningForm) {
   TDXSound Lone(nullptr);
-  testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Lone.Initialize();
-  std::string Said = testing::internal::GetCapturedStderr();
+  std::string Said = Captured.Take();
   EXPECT_FALSE(Lone.Initialized());
   EXPECT_NE(Said.find("no sound output (Form not found); playing silently\n"), std::string::npos) << Said;
 }
@@ -613,7 +614,7 @@ TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilentl
   ASSERT_TRUE(Sound->Audible());
   SDL_AudioDeviceID Id = PlayingDevice();
   ASSERT_NE(Id, 0u);
-  testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   SDL_Event Removed{};
   Removed.type = SDL_AUDIODEVICEREMOVED;
   Removed.adevice.which = Id;
@@ -628,7 +629,7 @@ TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilentl
   List->Items[1].Play(false);
   ASSERT_EQ(List->Items[1].Copies().size(), 1u);
   EXPECT_TRUE(WaitUntil([&] { return !AnySounding(List->Items[1]); })) << "the play after the return is not mixed";
-  std::string Said = testing::internal::GetCapturedStderr();
+  std::string Said = Captured.Take();
   const std::string Name = program_invocation_short_name;
   EXPECT_EQ(Said, Name + ": sound output lost (removed); playing silently until it is back\n" + Name +
                       ": sound output is back\n");

@@ -1,4 +1,5 @@
 // The keyboard commands, delivered as real SDL key events through the application's message loop.
+#include "captured.h"
 #include "GameFixture.h"
 
 #include <SDL.h>
@@ -137,9 +138,9 @@ TEST(Keys, EscEndsTheProgramInEveryState) {
 
 TEST(Keys, F1BeforeTheStartShowsTheInstructions) {
   TGame Game;
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Press(SDLK_F1);
-  const std::string Shown = ::testing::internal::GetCapturedStderr();
+  const std::string Shown = Captured.Take();
   // Without a display the dialog cannot open: it says its text on standard error instead.
   EXPECT_NE(Shown.find("Information: Instructions: Use arrow keys to move around, collect the sugar cubes"),
             std::string::npos)

@@ -275,7 +275,7 @@ case_help() {
     fi
     if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
     wait_for 3 no_dialog || fail "$answer did not close the dialog"
-    kill -0 "$GAME_PID" || fail "the game ended with the dialog: $(grep -v ALSA "$E2E_TMP/game.err")"
+    expect_game_running "gone after $answer closed the dialog"
     note "$answer closed the dialog"
   done
   # The keys are the game's again: F2 shows in the caption as a slower wanted rate; the F2 pressed while the dialog
@@ -326,7 +326,7 @@ case_warning() {
   # Long enough for 99 more slow ticks: no second warning.
   sleep 3.5
   no_dialog Warnung || fail "a second warning came"
-  kill -0 "$GAME_PID" || fail "the game ended"
+  expect_game_running "gone after the warning"
 }
 
 # Ends the game while the dialog $1 is open, by $2 (close_box, alt_f4 or a signal name); it must be gone within 1 s
@@ -424,30 +424,94 @@ case_keypad() {
   (($(share_of_background "$s" 142 162 157 177 0 0 0) == 100)) || fail "the cell left of the hero is not plain"
 }
 
-# Without any font on the machine the status line and the dialogs still have their letters.
-case_no_fonts() {
+# A copy of TrueType font $1 in $2 whose outlines are all unreadable: every byte of its glyf table 0x7F, so that each
+# glyph claims 0x7F7F contours, which FreeType refuses. fontconfig still lists it and SDL_ttf still opens it.
+spoil_outlines() {
+  cp "$1" "$2" || return 1
+  local tables i entry
+  tables=$(od -An -tu1 -j4 -N2 "$1" | awk '{ print $1 * 256 + $2 }')
+  for ((i = 0; i < tables; i++)); do
+    entry=$(od -An -tx1 -j$((12 + 16 * i)) -N16 "$1" | tr -d ' \n')
+    [ "${entry:0:8}" = 676c7966 ] || continue
+    head -c $((16#${entry:24:8})) /dev/zero | tr '\0' '\177' |
+      dd of="$2" bs=64K seek=$((16#${entry:16:8})) oflag=seek_bytes conv=notrunc status=none
+    return
+  done
+  return 1
+}
+
+# Damages the one cache file in folder $1 so that fontconfig, which still takes it for valid, crashes on it: four
+# bytes after another past its header are overwritten until fc-match crashes.
+spoil_cache() {
+  local cache good at
+  cache=$(ls "$1"/*.cache-* 2>/dev/null | head -1)
+  [ -n "$cache" ] || return 1
+  good=$E2E_TMP/good.cache
+  cp "$cache" "$good"
+  for ((at = 64; at + 4 <= $(stat -c %s "$good"); at += 4)); do
+    cp "$good" "$cache"
+    printf AAAA | dd of="$cache" bs=1 seek="$at" conv=notrunc status=none
+    fc-match verdana >/dev/null 2>&1
+    (($? > 128)) && return 0
+  done
+  return 1
+}
+
+# Machines whose fonts fail the game: none at all; the only one damaged so that it opens but draws nothing; a damaged
+# fontconfig cache that crashes whoever trusts it. The status line and the dialogs still have their letters, in the
+# program's own font, and the game says so once at most.
+fonts_case() {
+  local kind=$1
   start_x 1024x768
-  printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig/>\n' >"$E2E_TMP/fonts.conf"
   export FONTCONFIG_FILE=$E2E_TMP/fonts.conf
+  local dirs=
+  if [ "$kind" != none ]; then
+    mkdir -p "$E2E_TMP/fonts" "$E2E_TMP/fontcache"
+    dirs="<dir>$E2E_TMP/fonts</dir><cachedir>$E2E_TMP/fontcache</cachedir>"
+  fi
+  printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>%s</fontconfig>\n' "$dirs" \
+    >"$FONTCONFIG_FILE"
+  local font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  case $kind in
+    undrawable) spoil_outlines "$font" "$E2E_TMP/fonts/DejaVuSans.ttf" || fail "cannot spoil the font's outlines" ;;
+    damaged_cache)
+      cp "$font" "$E2E_TMP/fonts/"
+      fc-cache "$E2E_TMP/fonts" || fail "fc-cache failed"
+      spoil_cache "$E2E_TMP/fontcache" || fail "no damage to the cache crashes fc-match"
+      ;;
+  esac
   start_game
   # The title plate's fill: a frame, with its status line, is on the screen.
-  shot_view_when "$E2E_TMP/nofont.png" 130 25 "0 192 0"
+  shot_view_when "$E2E_TMP/font.png" 130 25 "0 192 0"
   local white
   white=$(awk -v ox="$VIEW_X" -v oy="$VIEW_Y" '$2 >= oy && $2 < oy + 13 && $1 >= ox && $1 < ox + 240 &&
-    $3 >= 200 && $4 >= 200 && $5 >= 200 { n++ } END { print n + 0 }' "$E2E_TMP/nofont.png.txt")
+    $3 >= 200 && $4 >= 200 && $5 >= 200 { n++ } END { print n + 0 }' "$E2E_TMP/font.png.txt")
   note "$white near-white pixels of text on the status line"
-  ((white > 150)) || fail "no text on the status line without fonts ($white near-white pixels)"
-  grep -q 'Canvas does not allow drawing' "$E2E_TMP/game.err" && fail "the canvas error: $(cat "$E2E_TMP/game.err")"
+  ((white > 150)) || fail "no text on the status line ($white near-white pixels)"
   no_dialog pellimore || fail "an error box opened"
   press F1
+  expect_game_running "gone before F1"
   wait_for 5 dialog_window || fail "F1 opened no dialog"
   expect_dialog_picture "0 90 210" 28 40
   press space
   wait_for 3 no_dialog || fail "Space did not close the dialog"
   press space
   sleep 0.3
-  kill -0 "$GAME_PID" || fail "the game ended"
+  expect_game_running "gone after the dialog"
+  local said stand_in
+  said=$(cat "$E2E_TMP/game.err")
+  note "standard error: ${said:-(empty)}"
+  grep -q 'Canvas does not allow drawing' <<<"$said" && fail "the canvas error: $said"
+  stand_in=$(grep -c "the program's own font stands in" <<<"$said")
+  case $kind in
+    none) ((stand_in == 0)) || fail "a word about fonts where none are missing: $said" ;;
+    *) ((stand_in == 1)) || fail "expected one line about the program's own font, got: $said" ;;
+  esac
 }
+
+case_fonts_none() { fonts_case none; }
+case_fonts_undrawable() { fonts_case undrawable; }
+case_fonts_damaged_cache() { fonts_case damaged_cache; }
 
 case_fullscreen() {
   start_x 1280x800
@@ -534,7 +598,7 @@ case_no_sound() {
   local s=$E2E_TMP/silent.png
   # Play runs: the energy box is up (a pickup may have changed the bar) and the hero has left a trail.
   shot_view_until "$s" eval '(($(share_of_background "$s" 142 162 157 177 90 90 90) == 100))'
-  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
+  expect_game_running "gone without a sound output"
   for p in "300 2" "319 2" "300 11" "319 11"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
   (($(share_of_background "$s" 142 162 157 177 90 90 90) == 100)) || fail "no trail behind the hero"
   [ -z "$(xdotool search --onlyvisible --name '^pellimore$')" ] || fail "an error box opened"
@@ -600,7 +664,7 @@ case_gamepad() {
   wait_for 10 dialog_window || fail "Y opened no 'Information' dialog"
   pad "button b 1" "button b 0"
   wait_for 10 no_dialog || fail "B did not close the dialog"
-  kill -0 "$GAME_PID" || fail "B ended the game"
+  expect_game_running "B ended the game"
   pad "axis leftx -30000" "axis leftx 0" "button a 1" "button a 0"
   local t0=$EPOCHREALTIME
   # At 150 ms a tick the hero is a few cells left of its start after 0.9 s, its trail right of it.

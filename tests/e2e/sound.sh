@@ -124,7 +124,7 @@ case_restart() {
   pause=$(longest_pause_ms "$stamps" "$killed" "${EPOCHREALTIME/./}")
   note "longest pause between ticks meanwhile: $pause ms"
   ((pause < 500)) || fail "the ticks stopped for $pause ms while the server was away"
-  kill -0 "$GAME_PID" || fail "the game ended: $(cat "$E2E_TMP/game.err")"
+  expect_game_running "gone after the server came back"
   record_sink "$E2E_TMP/again.raw"
   # The thump, the pickup met most often: the heard case shows the chord as well.
   play_until_heard "$E2E_TMP/again.raw" 0 1
@@ -139,7 +139,7 @@ case_quiet() {
   start_game -slow
   press space
   sleep 0.5
-  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
+  expect_game_running "gone without a sound output"
   press Escape
   expect_exit_within "$GAME_PID" 5
   local said
