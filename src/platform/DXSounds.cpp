@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -400,7 +401,12 @@ void TDXSound::ResetBuffers() {
 void TDXSound::StartKeeper() {
   if (FKeeper.joinable()) return;
   FStopKeeper = false;
-  FKeeper = std::thread([this] { Keep(); });
+  try {
+    FKeeper = std::thread([this] { Keep(); });
+  } catch (const std::system_error& E) {
+    // Too few threads or too little memory for one more: the output plays on, unwatched.
+    Say(std::string("cannot watch the sound output (") + E.what() + "); a lost output stays silent");
+  }
 }
 
 void TDXSound::StopKeeper() {

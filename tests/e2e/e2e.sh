@@ -680,6 +680,40 @@ case_gamepad() {
   ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after Back: $(cat "$E2E_TMP/game.err")"
 }
 
+# Too little memory at the start (ulimit -v): the game either ends with exit code 1 and a line saying what it could
+# not do, or it runs and Esc ends it; never a signal. The sanitizers' shadow memory fits no such limit: skipped there.
+case_memory() {
+  if [ -n "${ASAN_OPTIONS:-}" ]; then
+    echo "SKIP: no limit on the address space fits the sanitizers' shadow memory"
+    exit 77
+  fi
+  start_x 1024x768
+  local mb start last
+  for mb in 40 50 60; do
+    (ulimit -v $((mb * 1024)) && exec "$PELLIMORE") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+    GAME_PID=$!
+    E2E_PIDS+=("$GAME_PID")
+    start=$EPOCHREALTIME
+    # Until it ends or shows its first frame (the title plate's fill): it may fail after its window is shown.
+    wait_for "$E2E_START_SECONDS" eval '! game_running || { game_window && game_focused && client_geometry &&
+      OX=$VIEW_X && OY=$VIEW_Y && shot_view "$E2E_TMP/memory.png" && near "$(pixel "$E2E_TMP/memory.png" 130 25)" "0 192 0" 0; }'
+    if game_running; then
+      game_focused || game_gave_up "$start" "at $mb MB: the game neither ended nor showed a frame"
+      press Escape
+      expect_exit_within "$GAME_PID" 5
+      ((EXIT_CODE == 0)) || fail "at $mb MB: exit code $EXIT_CODE after Esc: $(cat "$E2E_TMP/game.err")"
+      note "$mb MB: the game ran; Esc ended it with 0"
+    else
+      game_end_report
+      last=$(tail -1 "$E2E_TMP/game.err")
+      note "$mb MB: $GAME_END"
+      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] || fail "at $mb MB: $GAME_END"
+      [[ "$last" == "pellimore: "?* ]] || fail "at $mb MB: no line saying why: $GAME_END"
+    fi
+    mv "$E2E_TMP/game.err" "$E2E_TMP/game.$mb.err"
+  done
+}
+
 # --help and --version answer on standard output and end with 0 before any window opens: without a display they
 # would otherwise end with 1.
 case_answers() {
