@@ -138,6 +138,12 @@ const std::string Instructions =
     "survive by increasing your shild power (e.g. the red stones cause less damage). For more info check the provided "
     "README.TXT file.";
 
+// With two blanks after "(much)".
+const std::string SlowMachine =
+    "Warning: It's not possible to run the game at full speed. Due to the nature of the game it makes not much sense "
+    "to play it with (much)  less speed than required. You may try 16bit colour depth or fullscreen in order to "
+    "increase the performance. However, you still may continue. For more info check the provided README.TXT file.";
+
 std::string Joined(const std::vector<std::string>& Lines) {
   std::string Text;
   for (const std::string& L : Lines) Text += (Text.empty() ? "" : " ") + L;
@@ -242,6 +248,8 @@ struct TKindCase {
   const char* Name;
   TMsgDlgType Kind;
   const char* Caption;
+  // The text the game shows in a dialog of this kind.
+  const std::string& Text;
   // A pixel of the icon well inside its shape, and whether the colour there is mostly blue, yellow or red; and a
   // pixel of its mark ("i", "!", the cross) with the mark's colour. In the icon's own 32 x 32 square.
   int IconX, IconY;
@@ -259,7 +267,7 @@ TEST_P(DialogKinds, ShowCaptionIconWrappedTextAndTheButton) {
     Checked = true;
     EXPECT_EQ(F.Caption(), C.Caption);
     EXPECT_STREQ(SDL_GetWindowTitle(F.Handle()), C.Caption);
-    EXPECT_EQ(Joined(F.Lines()), Instructions) << "the text is broken between words, nothing lost";
+    EXPECT_EQ(Joined(F.Lines()), C.Text) << "the text is broken between words, nothing lost, no blank collapsed";
     EXPECT_GE(F.Lines().size(), 4u);
     SDL_Surface* S = F.Picture();
     // The window shows the dialog's picture.
@@ -304,15 +312,17 @@ TEST_P(DialogKinds, ShowCaptionIconWrappedTextAndTheButton) {
     PushKey(F.Handle(), SDLK_RETURN);
     return true;
   }});
-  EXPECT_EQ(MessageDlg(Instructions, C.Kind, {mbOK}, 0), mrOk);
+  EXPECT_EQ(MessageDlg(C.Text, C.Kind, {mbOK}, 0), mrOk);
   EXPECT_TRUE(Checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogKinds,
-                         ::testing::Values(TKindCase{"Information", mtInformation, "Information", 16, 28, 'b', 16, 20,
-                                                     0xFFFFFF},
-                                           TKindCase{"Warning", mtWarning, "Warnung", 8, 26, 'y', 16, 15, 0x000000},
-                                           TKindCase{"Error", mtError, "Fehler", 16, 4, 'r', 16, 16, 0xFFFFFF}),
+                         ::testing::Values(TKindCase{"Information", mtInformation, "Information", Instructions, 16, 28,
+                                                     'b', 16, 20, 0xFFFFFF},
+                                           TKindCase{"Warning", mtWarning, "Warnung", SlowMachine, 8, 26, 'y', 16, 15,
+                                                     0x000000},
+                                           TKindCase{"Error", mtError, "Fehler", Instructions, 16, 4, 'r', 16, 16,
+                                                     0xFFFFFF}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Where the system's fonts fail (none at all, the only one damaged so that it draws nothing, a fontconfig cache that
@@ -445,6 +455,7 @@ TEST_F(DialogTest, TheWarningStopsTheTicksAndSpaceSwitchesTheCheckOff) {
       [&](TMessageForm& F) {
         EXPECT_EQ(F.Caption(), "Warnung");
         EXPECT_EQ(F.DlgType(), mtWarning);
+        EXPECT_EQ(Joined(F.Lines()), SlowMachine);
         AtOpen = Counter.Ticks;
         Since = Form1->DXTimer1->Clock();
         Running = Form1->DXTimer1->Running();
@@ -669,6 +680,49 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FocusUnderADialog,
                                            TFocusCase{"AwayAndBackToTheDialog", "d-d+", true},
                                            TFocusCase{"AwayAndBackToTheMainForm", "m-m+", true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The focus moving from the main form to the dialog may come in two batches: the loss in one pass of the loop, the
+// gain in a later one. Within the grace the application stays active all along, and its timer running; a pass that
+// came later than the grace (a busy machine) proves nothing, and the case is tried again.
+TEST_F(DialogTest, AFocusRegainedInALaterPassWithinTheGraceKeepsUsActive) {
+  bool Conclusive = false;
+  for (int Attempt = 0; Attempt < 5 && !Conclusive; ++Attempt) {
+    bool EverInactive = false;
+    int Watched = 0;
+    std::uint32_t LostAt = 0, GainedAt = 0;
+    const auto Watch = [&] {
+      ++Watched;
+      EverInactive = EverInactive || !Application->Active() || !Form1->DXTimer1->Running();
+    };
+    TScript Script({
+        [&](TMessageForm&) {
+          PushWindowEvent(Form1->Handle(), SDL_WINDOWEVENT_FOCUS_LOST);
+          LostAt = SDL_GetTicks();
+          return true;
+        },
+        [&](TMessageForm& F) {
+          Watch();
+          if (SDL_GetTicks() - LostAt < 20) return false;
+          PushWindowEvent(F.Handle(), SDL_WINDOWEVENT_FOCUS_GAINED);
+          GainedAt = SDL_GetTicks();
+          return true;
+        },
+        [&](TMessageForm& F) {
+          Watch();
+          if (SDL_GetTicks() - GainedAt <= 2 * TApplication::FocusGrace) return false;
+          PushKey(F.Handle(), SDLK_RETURN);
+          return true;
+        },
+    });
+    PressF1();
+    ASSERT_EQ(Script.Next, 3u);
+    Conclusive = GainedAt - LostAt < TApplication::FocusGrace;
+    if (!Conclusive) continue;
+    EXPECT_GE(Watched, 2);
+    EXPECT_FALSE(EverInactive) << "the loss made us inactive before the gain " << GainedAt - LostAt << " ms later";
+  }
+  EXPECT_TRUE(Conclusive) << "no attempt regained the focus within the grace";
+}
 
 TEST_F(DialogTest, WithTheFocusElsewhereTheSoundIsMutedUnderTheDialog) {
   if (!Form1->DXSound1->Initialized()) GTEST_SKIP() << "no sound device";

@@ -602,6 +602,34 @@ TEST_F(HeardSound, TheStartOfPlayKeepsTheOutputOpenedAtLoading) {
   EXPECT_TRUE(HeardAt(Out, *First, Both, 1));
 }
 
+// Play starts afresh: what was sounding when the device is opened again is cut off there, not heard to its end.
+TEST_F(HeardSound, TheStartOfPlaySilencesWhatWasSoundingBefore) {
+  TRealTime Paced;
+  MakeComponents(true);
+  ASSERT_TRUE(Sound->Initialized());
+  List->Items[2].Play(false);
+  WaitForPosition(List->Items[2], 2 * Block);
+  Sound->Initialize();
+  ASSERT_TRUE(Sound->Initialized());
+  const std::vector<int> Chime = WaveSamples(yellow_stone_wav);
+  // Long enough for the whole wave and more to be in the file, had it sounded on.
+  const std::string File = std::getenv("SDL_DISKAUDIOFILE");
+  EXPECT_TRUE(WaitUntil([&] {
+    std::ifstream In(File, std::ios::binary | std::ios::ate);
+    return In && static_cast<std::size_t>(In.tellg()) >= 4 * (Chime.size() + 8 * Block);
+  })) << "the output stopped";
+  TOutput Out = Output();
+  auto Start = FirstPlayAt(Out, Chime);
+  ASSERT_TRUE(Start.has_value());
+  std::optional<std::size_t> CutAt;
+  for (std::size_t K = 2 * Block; K < Chime.size() && !CutAt; K += Block) {
+    std::vector<int> Cut;
+    AddAt(Cut, Chime, 0, K);
+    if (HeardAt(Out, *Start, Cut, 1)) CutAt = K;
+  }
+  EXPECT_TRUE(CutAt.has_value()) << "the chime sounded on after the start of play";
+}
+
 // SDL's number of the one output device that plays now.
 SDL_AudioDeviceID PlayingDevice() {
   for (SDL_AudioDeviceID Id = 1; Id < 64; ++Id)

@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"KeypadDown", SDLK_KP_2, 0, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 0, 1, 23},
         TKeyCase{"KeypadLeftRefusedAtLimit", SDLK_KP_4, 0, gsPlaying, -8, 3, 0, 1, 23, gsPlaying, 0, 1, 23},
         TKeyCase{"KeypadFourWithNumLock", SDLK_KP_4, KMOD_NUM, gsPlaying, 3, 3, 0, 1, 23, gsPlaying, 0, 1, 23},
-        TKeyCase{"KeypadEightWithNumLock", SDLK_KP_8, KMOD_NUM, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 1, 0, 23}),
+        TKeyCase{"KeypadEightWithNumLock", SDLK_KP_8, KMOD_NUM, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 1, 0, 23},
+        TKeyCase{"KeypadTwoWithNumLock", SDLK_KP_2, KMOD_NUM, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 1, 0, 23},
+        TKeyCase{"KeypadSixWithNumLock", SDLK_KP_6, KMOD_NUM, gsPlaying, 3, 3, 0, 1, 23, gsPlaying, 0, 1, 23}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Keys, EnterAfterAGameOverOrAClearLaysOutTheNextLevel) {

@@ -733,7 +733,7 @@ case_answers() {
   done
   grep -q "^More in /.*/README.TXT$" <<<"$out" || fail "--help does not say where README.TXT is installed"
   # Near misses are words like any other: the game starts, and without a display ends with its one line.
-  for word in -help --Version -version --version=1 -- help; do
+  for word in -help --Version -version --version=1 --versionx --help=1 --helpx -- help; do
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
     code=$?
     ((code == 1)) && grep -qi display "$E2E_TMP/err" || fail "'$word' answered (exit code $code: $(cat "$E2E_TMP/out"))"
