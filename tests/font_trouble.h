@@ -6,6 +6,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,7 @@ public:
     if (Child == 0) {
       const rlimit NoCore{0, 0};
       setrlimit(RLIMIT_CORE, &NoCore);
+      for (const int Signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(Signal, SIG_DFL);
       FcConfig* Config = FcInitLoadConfigAndFonts();
       FcPattern* Pattern = FcNameParse(reinterpret_cast<const FcChar8*>("verdana"));
       FcConfigSubstitute(Config, Pattern, FcMatchPattern);

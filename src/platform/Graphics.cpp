@@ -81,9 +81,11 @@ bool LookUpApart(const std::string& Family, std::string& File, std::string& Why)
   }
   if (Child == 0) {
     close(Pipe[0]);
-    // A crash here is expected of a damaged cache; it is no reason to write a core file.
+    // A crash here is what a damaged cache does: no core file, and no handler of a sanitizer's or debugger's to
+    // report it as the program's own.
     const rlimit NoCore{0, 0};
     setrlimit(RLIMIT_CORE, &NoCore);
+    for (const int Signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(Signal, SIG_DFL);
     const std::string Answer = LookUp(Family) + "\n";
     std::size_t Done = 0;
     while (Done < Answer.size()) {

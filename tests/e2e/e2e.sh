@@ -111,6 +111,22 @@ row_is_clear() {
   done
 }
 
+# Starts the game with options $@ until its board shows no item on the hero's row; sets VIEW_* and OX, OY.
+start_game_on_clear_row() {
+  local attempt
+  for attempt in 1 2 3 4 5 6; do
+    start_game "$@"
+    client_geometry
+    OX=$VIEW_X OY=$VIEW_Y
+    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
+    row_is_clear "$E2E_TMP/ready.png" && return 0
+    note "items on the hero's row, another board"
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+  done
+  fail "no board with a clear row in $attempt tries"
+}
+
 # Length of the white run of row $2 from x = 150 on.
 bar_length() {
   awk -v ox="$OX" -v oy="$OY" -v y="$2" '$2 == y + oy && $1 >= ox + 150 { row[$1 - ox] = ($3 " " $4 " " $5) }
@@ -121,18 +137,7 @@ case_play() {
   start_x 1024x768
   # A board whose hero row holds no item in view, so that no pickup changes the energy during the check: the hero
   # goes left to the edge, bounces back over its own trail and on to the right, all over cells seen here.
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    start_game -fps
-    client_geometry
-    OX=$VIEW_X OY=$VIEW_Y
-    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
-    row_is_clear "$E2E_TMP/ready.png" && break
-    note "items on the hero's row, another board"
-    press Escape
-    expect_exit_within "$GAME_PID" 2
-    ((attempt < 6)) || fail "no board with a clear row in $attempt tries"
-  done
+  start_game_on_clear_row -fps
   # 150 ms a tick gives time to look at the bar: it loses a pixel every ten ticks, 1.5 s.
   press $(printf 'F2 %.0s' {1..127})
   wait_for 10 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
@@ -403,15 +408,7 @@ case_focus_under_help() {
 # The keypad's arrows with Num Lock off steer like the arrow keys: Left before the start sends the hero left.
 case_keypad() {
   start_x 1024x768
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    start_game -fps
-    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
-    row_is_clear "$E2E_TMP/ready.png" && break
-    press Escape
-    expect_exit_within "$GAME_PID" 2
-    ((attempt < 6)) || fail "no board with a clear row in $attempt tries"
-  done
+  start_game_on_clear_row -fps
   # 150 ms a tick: a few cells of travel when the picture is taken.
   press $(printf 'F2 %.0s' {1..127})
   wait_for 2 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
@@ -604,10 +601,23 @@ case_no_sound() {
   [ -z "$(xdotool search --onlyvisible --name '^pellimore$')" ] || fail "an error box opened"
 }
 
+# With the focus on another program the game stands still; back, play goes on. A board whose row ends the play
+# before the focus comes back (two red stones on it, or one and the energy run down) shows a still picture for
+# another reason: another board.
 case_focus() {
   start_x 1024x768
-  start_game -fps
-  client_geometry
+  local attempt
+  for attempt in 1 2 3 4; do
+    focus_round && return 0
+    note "the play ended on this board before the focus came back: another board"
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+  done
+  fail "the play ended before the focus came back on $attempt boards"
+}
+
+focus_round() {
+  start_game_on_clear_row -fps
   press space
   local writes
   writes=$(count_caption_writes "$GAME_WIN" 1)
@@ -616,7 +626,8 @@ case_focus() {
   ((writes >= 20)) || fail "only $writes ticks in a second before the focus moved"
   # Another client's window, in a corner clear of the game's, takes the focus.
   xmessage -geometry +0+0 -name other "another program" &
-  E2E_PIDS+=($!)
+  local other_pid=$!
+  E2E_PIDS+=("$other_pid")
   local other
   wait_for 20 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
     fail "no other window"
@@ -641,7 +652,12 @@ case_focus() {
   note "$writes ticks in a second back"
   ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back"
   shot "$E2E_TMP/back.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
-  ! cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt" || fail "play did not go on after the focus came back"
+  kill "$other_pid" 2>/dev/null
+  if cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt"; then
+    # Still in play, the strip has its black energy box; after a game over it has none.
+    [ "$(pixel "$E2E_TMP/back.png" 319 2)" = "0 0 0" ] && fail "play did not go on after the focus came back"
+    return 1
+  fi
 }
 
 # A pad plays a level start: the test's virtual pad is fed through a pipe (there is no /dev/uinput here). The
