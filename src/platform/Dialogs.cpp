@@ -3,6 +3,7 @@
 
 #include "DIB.h"
 #include "Graphics.h"
+#include "XErrors.h"
 
 #include <SDL.h>
 
@@ -17,8 +18,12 @@ std::vector<TMessageForm*> OpenForms;
 
 // Dialog windows are hidden when a dialog closes and used again by the next one, and destroyed only at the end of
 // the run. On X11, SDL 2.26 sends each wake-up of its event wait to its newest window over a second connection; a
-// wake-up that reaches the server just after that window was destroyed is an X error, which ends the program.
+// wake-up that reaches the server just after that window was destroyed is an X error.
 std::vector<SDL_Window*> SpareWindows;
+
+// How long a closed dialog waits for the window manager to take its frame away, in milliseconds; openbox takes a
+// few, a busy machine more.
+constexpr std::uint32_t ReleaseLimit = 500;
 
 bool OnWayland() {
   const char* Driver = SDL_GetCurrentVideoDriver();
@@ -40,8 +45,22 @@ void PutAway(SDL_Window* Window) {
     SDL_DestroyWindow(Window);
   } else {
     SDL_HideWindow(Window);
+    // SDL 2.26 answers each move of a window it hears of by asking for the coordinates of the window's parent; a
+    // move that it reads while the window manager takes the frame away names a frame that is gone by then, an X
+    // error. Events are read again only once the window is the root's own.
+    if (!AwaitReleaseByWindowManager(Window, ReleaseLimit))
+      std::fprintf(stderr, "pellimore: the window manager kept the closed dialog's frame\n");
     SpareWindows.push_back(Window);
   }
+}
+
+// A hidden dialog window that the window manager has let go of, taken from the spares; null if there is none.
+SDL_Window* SpareWindow() {
+  const auto Free = std::find_if(SpareWindows.begin(), SpareWindows.end(), ReleasedByWindowManager);
+  if (Free == SpareWindows.end()) return nullptr;
+  SDL_Window* Window = *Free;
+  SpareWindows.erase(Free);
+  return Window;
 }
 
 SDL_Window* OwnerWindow() {
@@ -232,9 +251,8 @@ void TMessageForm::Layout() {
 
   FPicture = SDL_CreateRGBSurfaceWithFormat(0, FWidth, FHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
-  if (!SpareWindows.empty()) {
-    FWindow = SpareWindows.back();
-    SpareWindows.pop_back();
+  // Moving a window that the window manager still frames can end in the same X error.
+  if ((FWindow = SpareWindow())) {
     SDL_SetWindowTitle(FWindow, FCaption.c_str());
     SDL_SetWindowSize(FWindow, FWidth, FHeight);
     SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(Display), SDL_WINDOWPOS_CENTERED_DISPLAY(Display));

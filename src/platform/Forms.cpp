@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "DirectRendering.h"
 #include "Gamepads.h"
+#include "XErrors.h"
 
 #include <SDL.h>
 
@@ -193,6 +194,7 @@ void TApplication::Initialize() {
   // CPU for a 320-pixel picture. Not on Wayland: SDL's Wayland driver has no surface of its own, and with this hint
   // its windows would get none at all.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  CatchXErrors();
   FInitialized = true;
   MillisecondSteps.Forget();
   FGamepads = std::make_unique<TGamepads>();

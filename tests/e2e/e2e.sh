@@ -290,6 +290,46 @@ case_help() {
   wait_for 2 caption_starts "wanted fps: 42 |" || fail "keys do not reach the game after the dialog: $(xdotool getwindowname "$GAME_WIN")"
 }
 
+# Busy loops on the processors the game runs on, so that the game, the X server and the window manager answer late,
+# as on a loaded machine; two processors of the game's own, so that the case loads a large machine no more than a
+# small one. Sets BUSY_CPUS to the list.
+start_busy_loops() {
+  local allowed
+  allowed=$(taskset -cp "$GAME_PID" | sed 's/.*: //')
+  # The first two of a list such as "0-3,8".
+  BUSY_CPUS=$(tr ',' '\n' <<<"$allowed" | awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }' |
+    head -2 | paste -sd,)
+  taskset -acp "$BUSY_CPUS" "$GAME_PID" >/dev/null || fail "cannot pin the game to $BUSY_CPUS (allowed: $allowed)"
+  local cpu
+  for cpu in ${BUSY_CPUS//,/ }; do
+    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    E2E_PIDS+=($!)
+  done
+}
+
+# The instructions opened and closed forty times, answered by Enter, Space, Esc and a click in turn, beside busy loops
+# on the game's processors: the game lives through every one, and no X error is said.
+case_dialog_storm() {
+  start_x 1024x768
+  start_game
+  start_busy_loops
+  local round answers=(Return space Escape click) answer
+  for round in $(seq 1 40); do
+    answer=${answers[round % 4]}
+    wait_for 10 game_focused || xdotool windowactivate --sync "$GAME_WIN" 2>/dev/null
+    press F1
+    wait_for 10 dialog_window || { expect_game_running "round $round"; press F1; wait_for 10 dialog_window; } ||
+      fail "round $round: F1 opened no dialog"
+    wait_for 10 dialog_focused || fail "round $round: the dialog did not get the focus"
+    if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
+    wait_for 10 no_dialog || fail "round $round: $answer did not close the dialog"
+    expect_game_running "round $round, after $answer"
+  done
+  note "40 dialogs answered on processors $BUSY_CPUS kept busy"
+  ! grep -i -E 'X error|BadWindow|failed request' "$E2E_TMP/game.err" ||
+    fail "the game met an X error: $(cat "$E2E_TMP/game.err")"
+}
+
 # Slows the game to about 30 frames a second and starts play; sets WARN_MS to the time until "Warnung" showed.
 # A board on which the hero runs into two red stones ends the game first: then another board.
 slow_until_warning() {
