@@ -74,14 +74,21 @@ public:
 
 void Push(SDL_Event E) { ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError(); }
 
-void PushKey(SDL_Window* Window, SDL_Keycode Sym, Uint16 Mod = KMOD_NONE) {
+// One key event: a key-down (an auto-repeat when Repeat) or a key-up.
+void PushKeyEvent(SDL_Window* Window, Uint32 Type, SDL_Keycode Sym, bool Repeat = false) {
   SDL_Event E{};
-  E.type = SDL_KEYDOWN;
+  E.type = Type;
   E.key.windowID = SDL_GetWindowID(Window);
-  E.key.state = SDL_PRESSED;
+  E.key.state = Type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  E.key.repeat = Repeat;
   E.key.keysym.sym = Sym;
-  E.key.keysym.mod = Mod;
   Push(E);
+}
+
+// A key pressed and let go, as from a keyboard.
+void PushKey(SDL_Window* Window, SDL_Keycode Sym) {
+  PushKeyEvent(Window, SDL_KEYDOWN, Sym);
+  PushKeyEvent(Window, SDL_KEYUP, Sym);
 }
 
 void PushWindowEvent(SDL_Window* Window, Uint8 What) {
@@ -218,6 +225,97 @@ INSTANTIATE_TEST_SUITE_P(
                                 PushClick(F.Handle(), X + W / 2, Y + H / 2);
                               }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// How each answer closes each dialog: Enter and Esc on their key-down, Space on its release as a focused button is
+// pressed, a click on its release over the button. What follows the closing key (its repeats, its release) stays
+// the dialog's: a held Space does not start play, a held Esc does not end the game. Then keys are the game's again.
+// (A held key's repeats after the focus has moved from the closed dialog to the main form, which SDL sends as a new
+// press, are known only to a real X server: the end-to-end case dialog_keys holds them.)
+enum TOpenDialog { odInstructions, odWarning };
+
+struct TClosingCase {
+  const char* Name;
+  TOpenDialog Dialog;
+  SDL_Keycode Sym;  // 0 for a click
+  bool PressesOnDown;
+};
+
+class ClosingKeys : public DialogTest, public ::testing::WithParamInterface<TClosingCase> {};
+
+TEST_P(ClosingKeys, CloseTheDialogAndWhatFollowsStaysTheDialogs) {
+  const TClosingCase& C = GetParam();
+  bool OpenAfterDown = false;
+  const auto Repeats = [&](TMessageForm& F) {
+    for (int I = 0; I < 3; ++I) PushKeyEvent(F.Handle(), SDL_KEYDOWN, C.Sym, true);
+  };
+  const auto Button = [](TMessageForm& F, Uint32 Type) {
+    int X, Y, W, H;
+    F.ButtonBounds(X, Y, W, H);
+    PushClick(F.Handle(), X + W / 2, Y + H / 2, Type);
+  };
+  TScript Script({
+      [&](TMessageForm& F) {
+        if (!C.Sym) {
+          Button(F, SDL_MOUSEBUTTONDOWN);
+          return true;
+        }
+        PushKeyEvent(F.Handle(), SDL_KEYDOWN, C.Sym);
+        // A key that presses on its key-down closes the dialog at once: the rest comes to the window it closed.
+        if (C.PressesOnDown) {
+          Repeats(F);
+          PushKeyEvent(F.Handle(), SDL_KEYUP, C.Sym);
+        }
+        return true;
+      },
+      [&](TMessageForm& F) {
+        OpenAfterDown = true;
+        if (!C.Sym) {
+          Button(F, SDL_MOUSEBUTTONUP);
+          return true;
+        }
+        Repeats(F);
+        return true;
+      },
+      [&](TMessageForm& F) {
+        EXPECT_EQ(ActiveMessageForm(), &F) << "the repeats pressed OK";
+        PushKeyEvent(F.Handle(), SDL_KEYUP, C.Sym);
+        return true;
+      },
+  });
+  TGameState Before;
+  if (C.Dialog == odInstructions) {
+    Before = gsReady;
+    PressF1();
+  } else {
+    ClearBoard();
+    Before = GameState = gsPlaying;
+    SpeedCheck = true;
+    SlowTicks = 98;
+    Tick();
+    Application->ProcessMessages();
+    EXPECT_FALSE(SpeedCheck) << "the warning was not confirmed";
+    EXPECT_TRUE(Form1->DXTimer1->Running());
+  }
+  EXPECT_GE(Script.Next, 1u) << "no dialog opened";
+  EXPECT_EQ(OpenAfterDown, !C.PressesOnDown);
+  EXPECT_EQ(ActiveMessageForm(), nullptr);
+  EXPECT_EQ(GameState, Before) << "the closing key reached the game";
+  EXPECT_FALSE(Application->Terminated()) << "the closing key reached the game";
+  PushKey(Form1->Handle(), SDLK_ESCAPE);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Application->Terminated()) << "a fresh Esc did not reach the game";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ClosingKeys,
+                         ::testing::Values(TClosingCase{"InstructionsEnter", odInstructions, SDLK_RETURN, true},
+                                           TClosingCase{"InstructionsSpace", odInstructions, SDLK_SPACE, false},
+                                           TClosingCase{"InstructionsEsc", odInstructions, SDLK_ESCAPE, true},
+                                           TClosingCase{"InstructionsClick", odInstructions, 0, false},
+                                           TClosingCase{"WarningEnter", odWarning, SDLK_RETURN, true},
+                                           TClosingCase{"WarningSpace", odWarning, SDLK_SPACE, false},
+                                           TClosingCase{"WarningEsc", odWarning, SDLK_ESCAPE, true},
+                                           TClosingCase{"WarningClick", odWarning, 0, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(DialogTest, AClickBesideTheButtonOrOneReleasedOffItDoesNotAnswer) {
   int Step = 0;
@@ -538,7 +636,7 @@ SDL_Event KeyEvent(SDL_Keycode Sym) {
 
 TEST_F(DialogTest, TheErrorBoxShowsTheErrorUnderTheTitleAndNoTickRunsWhileItIsOpen) {
   TTickCounter Counter;
-  TErrorBoxAnswer Answer(KeyEvent(SDLK_SPACE), 5 * Form1->DXTimer1->Interval());
+  TErrorBoxAnswer Answer(KeyEvent(SDLK_RETURN), 5 * Form1->DXTimer1->Interval());
   Answer.Ticks = &Counter.Ticks;
   TCapturedStderr Captured;
   Application->ShowException(Exception("Wave is invalid"));

@@ -292,7 +292,7 @@ case_help() {
 
 # Busy loops on the processors the game runs on, so that the game, the X server and the window manager answer late,
 # as on a loaded machine; two processors of the game's own, so that the case loads a large machine no more than a
-# small one. Sets BUSY_CPUS to the list.
+# small one. Sets BUSY_CPUS to the list, and BUSY_PIDS to the loops.
 start_busy_loops() {
   local allowed
   allowed=$(taskset -cp "$GAME_PID" | sed 's/.*: //')
@@ -301,10 +301,19 @@ start_busy_loops() {
     head -2 | paste -sd,)
   taskset -acp "$BUSY_CPUS" "$GAME_PID" >/dev/null || fail "cannot pin the game to $BUSY_CPUS (allowed: $allowed)"
   local cpu
+  BUSY_PIDS=()
   for cpu in ${BUSY_CPUS//,/ }; do
     taskset -c "$cpu" bash -c 'while :; do :; done' &
     E2E_PIDS+=($!)
+    BUSY_PIDS+=($!)
   done
+}
+
+stop_busy_loops() {
+  local pid
+  for pid in "${BUSY_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${BUSY_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  BUSY_PIDS=()
 }
 
 # The instructions opened and closed forty times, answered by Enter, Space, Esc and a click in turn, beside busy loops
@@ -328,6 +337,65 @@ case_dialog_storm() {
   note "40 dialogs answered on processors $BUSY_CPUS kept busy"
   ! grep -i -E 'X error|BadWindow|failed request' "$E2E_TMP/game.err" ||
     fail "the game met an X error: $(cat "$E2E_TMP/game.err")"
+}
+
+# Answers the open dialog $1 by $2: a key held a second, long enough to repeat, or a click. Enter and Esc close it at
+# once, Space when it is let go; the game must live on.
+answer_dialog() {
+  wait_for 10 dialog_window "$1" || fail "no '$1' dialog to answer"
+  wait_for 10 dialog_focused || fail "the '$1' dialog did not get the focus"
+  case $2 in
+    click) click_ok ;;
+    *)
+      xdotool keydown "$2"
+      sleep 1
+      xdotool keyup "$2"
+      ;;
+  esac
+  wait_for 10 no_dialog "$1" || fail "$2 did not close the '$1' dialog"
+  # What a key that reached the game would have done has had time to show.
+  sleep 0.3
+  expect_game_running "gone after $2 closed the '$1' dialog"
+}
+
+# Each dialog answered each way, keys held so that they repeat, beside busy loops on the game's processors: nothing of
+# the closing key reaches the game (the instructions leave the ready screen, a held Esc does not end the game, the
+# warning's play goes on), and no X error is said.
+case_dialog_keys() {
+  start_x 1024x768
+  local answer
+  for answer in Return space Escape click; do
+    start_game
+    start_busy_loops
+    press F1
+    answer_dialog Information "$answer"
+    client_geometry
+    OX=$VIEW_X OY=$VIEW_Y
+    shot_view "$E2E_TMP/ready.png"
+    # The title plate shows only before play: a Space that reached the game would have started it.
+    [ "$(pixel "$E2E_TMP/ready.png" 130 25)" = "0 192 0" ] || fail "$answer on the instructions started play"
+    note "$answer closed the instructions; the game waits for its start"
+    press Escape
+    expect_exit_within "$GAME_PID" 10
+    stop_busy_loops
+  done
+  for answer in Return space Escape click; do
+    slow_until_warning
+    start_busy_loops
+    answer_dialog Warnung "$answer"
+    wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+    local writes
+    writes=$(count_caption_writes "$GAME_WIN" 1)
+    ((writes > 0)) || fail "no ticks after $answer closed the warning"
+    note "$answer closed the warning; $writes ticks in the second after it"
+    press Escape
+    expect_exit_within "$GAME_PID" 10
+    stop_busy_loops
+  done
+  local f
+  for f in "$E2E_TMP"/game*.err; do
+    ! grep -i -E 'X error|BadWindow|failed request' "$f" || fail "the game met an X error: $(cat "$f")"
+  done
 }
 
 # Slows the game to about 30 frames a second and starts play; sets WARN_MS to the time until "Warnung" showed.
