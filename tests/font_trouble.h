@@ -2,7 +2,7 @@
 // that it opens but draws nothing, or a damaged fontconfig cache that crashes whoever trusts it.
 #pragma once
 
-#include "Embedded.h"
+#include "FallbackFont.h"
 
 #include <fontconfig/fontconfig.h>
 

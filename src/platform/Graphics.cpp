@@ -1,7 +1,7 @@
 // Fonts on SDL_ttf and fontconfig, with the DejaVu Sans the program carries for systems without fonts.
 #include "Graphics.h"
 
-#include "Embedded.h"
+#include "FallbackFont.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -39,8 +38,6 @@ bool FontconfigFailureSaid = false;
 // How long a lookup may take: fontconfig that finds no cache scans every font file, which on a machine with
 // thousands of them takes seconds; what it scanned is kept in its cache for the next lookup.
 constexpr int LookupLimitMs = 10000;
-
-void Say(const std::string& Line) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, Line.c_str()); }
 
 // A configuration of our own for each lookup, released at once: fontconfig's global one is never freed, and a font
 // is looked up only when a canvas's name or size changes.
@@ -150,7 +147,7 @@ TCanvasFont::TCanvasFont(const std::string& Name, int Size) : FName(Name), FSize
   if (!FFile.empty() && !Undrawable.count(FFile)) {
     FFont = TTF_OpenFontDPI(FFile.c_str(), Size, 96, 96);
     // A file fontconfig lists but SDL_ttf cannot read costs the name its own face, not the text.
-    if (!FFont) std::fprintf(stderr, "Cannot open the font %s: %s\n", FFile.c_str(), TTF_GetError());
+    if (!FFont) Say("Cannot open the font " + FFile + ": " + TTF_GetError());
   }
   if (!FFont) OpenOwnFont();
 }

@@ -1,6 +1,8 @@
 // X protocol errors reported and survived, and whether a withdrawn dialog window has left its window manager's frame.
 #include "XErrors.h"
 
+#include "Classes.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -27,8 +29,10 @@ int Report(Display* Connection, XErrorEvent* Error) {
   XGetErrorText(Connection, Error->error_code, Text, sizeof Text);
   std::snprintf(Number, sizeof Number, "%d", Error->request_code);
   XGetErrorDatabaseText(Connection, "XRequest", Number, "an extension's request", Request, sizeof Request);
-  std::fprintf(stderr, "pellimore: X error %s in %s (request %d.%d, resource 0x%lx); going on\n", Text, Request,
-               Error->request_code, Error->minor_code, Error->resourceid);
+  char Line[480];
+  std::snprintf(Line, sizeof Line, "X error %s in %s (request %d.%d, resource 0x%lx); going on", Text, Request,
+                Error->request_code, Error->minor_code, Error->resourceid);
+  Say(Line);
   return 0;
 }
 

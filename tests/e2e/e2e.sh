@@ -1,12 +1,13 @@
 #!/bin/bash
 # End-to-end cases: the real game in a private X server under a window manager, driven by XTEST keys and read
-# back from screenshots, the caption and the process's exit. Usage: e2e.sh CASE PATH-TO-PELLIMORE
+# back from screenshots, the caption and the process's exit. Usage: e2e.sh CASE PATH-TO-PELLIMORE [TEST-PAD-LIBRARY]
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
+TEST_PAD=${3:-}
 [ -x "$PELLIMORE" ] || fail "no game at $PELLIMORE"
 
 # The background picture's colours, and what the status strip (minus 50, 60, 70) and a trail square (minus 90) make
@@ -768,15 +769,21 @@ focus_round() {
   fi
 }
 
-# A pad plays a level start: the test's virtual pad is fed through a pipe (there is no /dev/uinput here). The
-# shoulder slows the timer, Y shows the instructions and B closes them, the stick steers left, A starts, Back quits.
+# A pad plays a level start: a virtual pad preloaded into the game (test_pad.so) is fed through a pipe (there is no
+# /dev/uinput here). The shoulder slows the timer, Y shows the instructions and B closes them, the stick steers
+# left, A starts, Back quits.
 case_gamepad() {
+  [ -f "$TEST_PAD" ] || fail "no test pad library at '$TEST_PAD'"
   start_x 1024x768
   local pipe=$E2E_TMP/pad
   mkfifo "$pipe"
   # Held open for reading and writing, the pipe never blocks the game's reads or our writes.
   exec 4<>"$pipe"
-  PELLIMORE_TEST_GAMEPAD=$pipe start_game -fps
+  # The pad is preloaded before the sanitizers' runtime, which would refuse to start; it intercepts nothing that
+  # they do.
+  local sanitizers=${ASAN_OPTIONS:-}
+  [ -n "$sanitizers" ] && sanitizers+=:verify_asan_link_order=0
+  ASAN_OPTIONS=$sanitizers LD_PRELOAD=$TEST_PAD PELLIMORE_TEST_GAMEPAD=$pipe start_game -fps
   client_geometry
   OX=$VIEW_X OY=$VIEW_Y
   pad() { printf '%s\n' "$@" >&4; }

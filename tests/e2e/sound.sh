@@ -9,8 +9,8 @@
 #                     monitor: the game ends with 0 (under the sanitizers: and leaves no leak of its own)
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
-source "$HERE/sound_lib.sh"
+source "$HERE/../../harness/lib.sh"
+source "$HERE/../../harness/sound_lib.sh"
 # Under the sanitizers, whole allocation stacks: what SDL and libpulse leave behind when their server goes away is
 # known by its caller (tests/lsan.supp), which the short stacks of the fast unwinder do not reach.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
@@ -177,7 +177,7 @@ case_recorder_then_esc() {
   return 0
 }
 
-FRAME_PROBE=${FRAME_PROBE:-$(dirname "$HEARD")/frame_probe.so}
+FRAME_PROBE=${FRAME_PROBE:-$(dirname "$PELLIMORE")/harness/frame_probe.so}
 [ -f "$FRAME_PROBE" ] || fail "no frame probe at $FRAME_PROBE"
 case "$CASE" in
   heard) case_heard ;;
