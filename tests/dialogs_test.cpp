@@ -245,8 +245,8 @@ class ClosingKeys : public DialogTest, public ::testing::WithParamInterface<TClo
 TEST_P(ClosingKeys, CloseTheDialogAndWhatFollowsStaysTheDialogs) {
   const TClosingCase& C = GetParam();
   bool OpenAfterDown = false;
-  const auto Repeats = [&](TMessageForm& F) {
-    for (int I = 0; I < 3; ++I) PushKeyEvent(F.Handle(), SDL_KEYDOWN, C.Sym, true);
+  const auto Repeats = [&](SDL_Window* To) {
+    for (int I = 0; I < 3; ++I) PushKeyEvent(To, SDL_KEYDOWN, C.Sym, true);
   };
   const auto Button = [](TMessageForm& F, Uint32 Type) {
     int X, Y, W, H;
@@ -260,10 +260,11 @@ TEST_P(ClosingKeys, CloseTheDialogAndWhatFollowsStaysTheDialogs) {
           return true;
         }
         PushKeyEvent(F.Handle(), SDL_KEYDOWN, C.Sym);
-        // A key that presses on its key-down closes the dialog at once: the rest comes to the window it closed.
+        // A key that presses on its key-down closes the dialog at once: the rest of it comes to the main form,
+        // which has the focus again.
         if (C.PressesOnDown) {
-          Repeats(F);
-          PushKeyEvent(F.Handle(), SDL_KEYUP, C.Sym);
+          Repeats(Form1->Handle());
+          PushKeyEvent(Form1->Handle(), SDL_KEYUP, C.Sym);
         }
         return true;
       },
@@ -273,7 +274,7 @@ TEST_P(ClosingKeys, CloseTheDialogAndWhatFollowsStaysTheDialogs) {
           Button(F, SDL_MOUSEBUTTONUP);
           return true;
         }
-        Repeats(F);
+        Repeats(F.Handle());
         return true;
       },
       [&](TMessageForm& F) {
