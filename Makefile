@@ -18,7 +18,7 @@ ASSET_PACKAGES := libpng-dev
 SOUND_PACKAGES := pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
 # The tools of make test and make e2e.
 TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
-                 groff-base weston mutter dbus-daemon $(SOUND_PACKAGES)
+                 fontconfig groff-base weston mutter dbus-daemon $(SOUND_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SOUND_PACKAGES)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # Building the Debian package, and its check: the package unpacked and its game run under Xvfb.

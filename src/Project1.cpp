@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #ifndef PELLIMORE_README
 #define PELLIMORE_README "README.TXT"
@@ -58,17 +59,24 @@ bool AnsweredQuestion(int Argc, char* Argv[]) {
 int main(int argc, char* argv[]) {
   if (AnsweredQuestion(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   SetCommandLine(argc, argv);
-  TApplication TheApplication;
-  // The program's icon resource, shown by the window system for the program and its window.
-  Application->Icon = MAINICON_ico.Bytes();
+  // The message loop shows what handlers and ticks raise and goes on; what is raised outside it (too little memory
+  // or too few threads to build the form) ends the program with its message, not with an abort.
+  try {
+    TApplication TheApplication;
+    // The program's icon resource, shown by the window system for the program and its window.
+    Application->Icon = MAINICON_ico.Bytes();
 
-  Application->Initialize();
-  if (Application->Terminated()) return Application->ExitCode();
-  Application->Title = "pellimore";
-  // The application's errors in its error box, and the pads' buttons as keys.
-  Application->OnException = ShowErrorBox;
-  TGamepads Gamepads;
-  Application->CreateForm(Form1);
-  Application->Run();
-  return Application->ExitCode();
+    Application->Initialize();
+    if (Application->Terminated()) return Application->ExitCode();
+    Application->Title = "pellimore";
+    // The application's errors in its error box, and the pads' buttons as keys.
+    Application->OnException = ShowErrorBox;
+    TGamepads Gamepads;
+    Application->CreateForm(Form1);
+    Application->Run();
+    return Application->ExitCode();
+  } catch (const std::exception& E) {
+    Say(E.what());
+    return 1;
+  }
 }
