@@ -331,7 +331,14 @@ case_dialog_storm() {
     wait_for 10 dialog_window || { expect_game_running "round $round"; press F1; wait_for 10 dialog_window; } ||
       fail "round $round: F1 opened no dialog"
     wait_for 10 dialog_focused || fail "round $round: the dialog did not get the focus"
-    if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
+    if [ "$answer" = click ]; then
+      # A window just mapped on a loaded machine may still be moved into place after its place was read: the click
+      # is aimed again where the dialog then is.
+      click_ok
+      wait_for 5 no_dialog || { dialog_window && click_ok; }
+    else
+      press "$answer"
+    fi
     wait_for 10 no_dialog || fail "round $round: $answer did not close the dialog"
     expect_game_running "round $round, after $answer"
   done
