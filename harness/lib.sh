@@ -142,27 +142,49 @@ start_game() {
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   local start=$EPOCHREALTIME
-  wait_for "$E2E_START_SECONDS" game_window || game_gave_up "$start" "no window from the game"
-  wait_for "$E2E_START_SECONDS" game_focused || game_gave_up "$start" "the game's window did not get the focus"
+  # A game that ends while it starts is told at once, not after the whole wait.
+  wait_for "$E2E_START_SECONDS" eval 'game_window || ! game_running'
+  game_window || game_gave_up "$start" "no window from the game"
+  wait_for "$E2E_START_SECONDS" eval 'game_focused || ! game_running'
+  game_focused || game_gave_up "$start" "the game's window did not get the focus"
+}
+
+# Whether the game still runs; one that has ended but not been waited for is no longer running.
+game_running() { kill -0 "$GAME_PID" 2>/dev/null && [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" != Z ]; }
+
+# Sets GAME_END to how the game ended, for a failure's message: its exit code, the signal that ended it, and
+# everything it said on standard error.
+game_end_report() {
+  local code
+  wait "$GAME_PID"
+  code=$?
+  GAME_END="the game ended with exit code $code"
+  ((code > 128)) && GAME_END+=" (signal $((code - 128)))"
+  GAME_END+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
+}
+
+# Fails with $1 unless the game still runs, and then says how it ended.
+expect_game_running() {
+  game_running && return 0
+  game_end_report
+  fail "$1: $GAME_END"
 }
 
 # Fails with $2 and why the wait that began at $1 gave up: whether the game still runs or how it ended, and
 # everything it and the X server said. (The game says nothing while it starts: an empty reason meant that.)
 game_gave_up() {
-  local code state
-  if kill -0 "$GAME_PID" 2>/dev/null && [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" != Z ]; then
+  local state
+  if game_running; then
     state="after $(($(elapsed_ms "$1") / 1000)) s, the game is still running"
     # Where it is: the kernel's wait channel of each thread, and the threads' stacks where gdb is at hand.
     state+=" (waiting in: $(cat /proc/"$GAME_PID"/task/*/wchan 2>/dev/null | tr '\0' ' ' | xargs))"
     command -v gdb >/dev/null &&
       state+="; its threads: $(timeout 20 gdb -batch -p "$GAME_PID" -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(#|Thread)')"
+    state+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
   else
-    wait "$GAME_PID"
-    code=$?
-    state="after $(($(elapsed_ms "$1") / 1000)) s: the game ended with exit code $code"
-    ((code > 128)) && state+=" (signal $((code - 128)))"
+    game_end_report
+    state="after $(($(elapsed_ms "$1") / 1000)) s: $GAME_END"
   fi
-  state+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
   state+="; named windows on $DISPLAY: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | sed 's/^ *//' |
     tr '\n' ';')"
   local focus
@@ -175,7 +197,7 @@ game_gave_up() {
 }
 
 game_window() {
-  kill -0 "$GAME_PID" || return 1
+  game_running || return 1
   GAME_WIN=$(xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -1)
   [ -n "$GAME_WIN" ]
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #ifndef PELLIMORE_README
 #define PELLIMORE_README "README.TXT"
@@ -71,20 +72,27 @@ int main(int argc, char* argv[]) {
   if (int Code; AnsweredQuestion(argc, argv, Code))
     return Code != 0 ? Code : std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   SetCommandLine(argc, argv);
-  TApplication TheApplication;
-  // The program's icon resource, shown by the window system for the program and its window.
-  Application->Icon = MAINICON_ico.Bytes();
+  // The message loop shows what handlers and ticks raise and goes on; what is raised outside it (too little memory
+  // or too few threads to build the form) ends the program with its message, not with an abort.
+  try {
+    TApplication TheApplication;
+    // The program's icon resource, shown by the window system for the program and its window.
+    Application->Icon = MAINICON_ico.Bytes();
 
-  // The last --scale= given; without one the desktop's scale, asked once the display is open.
-  for (int I = 1; I < argc; ++I)
-    if (std::strncmp(argv[I], "--scale=", 8) == 0) Application->Scale = ParseScale(argv[I] + 8);
-  Application->Initialize();
-  if (Application->Terminated()) return Application->ExitCode();
-  Application->Title = "pellimore";
-  // The application's errors in its error box, and the pads' buttons as keys.
-  Application->OnException = ShowErrorBox;
-  TGamepads Gamepads;
-  Application->CreateForm(Form1);
-  Application->Run();
-  return Application->ExitCode();
+    // The last --scale= given; without one the desktop's scale, asked once the display is open.
+    for (int I = 1; I < argc; ++I)
+      if (std::strncmp(argv[I], "--scale=", 8) == 0) Application->Scale = ParseScale(argv[I] + 8);
+    Application->Initialize();
+    if (Application->Terminated()) return Application->ExitCode();
+    Application->Title = "pellimore";
+    // The application's errors in its error box, and the pads' buttons as keys.
+    Application->OnException = ShowErrorBox;
+    TGamepads Gamepads;
+    Application->CreateForm(Form1);
+    Application->Run();
+    return Application->ExitCode();
+  } catch (const std::exception& E) {
+    Say(E.what());
+    return 1;
+  }
 }

@@ -311,7 +311,7 @@ void TMessageForm::Paint() {
   }
   // The default button: a black frame, its face raised (sunken while the mouse holds it), the focus mark inside.
   const int X = FButtonLeft, Y = FButtonTop, W = ButtonWidth, H = ButtonHeight;
-  const bool Down = FMouseDown;
+  const bool Down = FMouseDown || FSpaceDown;
   Fill(S, X, Y, W, H, Ink);
   Fill(S, X + 1, Y + 1, W - 2, H - 2, Down ? Shadow : Light);
   Fill(S, X + 2, Y + 2, W - 3, H - 3, Down ? Light : Shadow);
@@ -351,9 +351,26 @@ void TMessageForm::HandleEvent(const SDL_Event& Event) {
       switch (Event.key.keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+        case SDLK_ESCAPE:
+          // The default and the cancel key press at once, as a dialog's keys do; the rest of the key is ours.
+          if (FResult == mrNone) Application->HoldBackKey(Event.key.keysym.sym);
+          Press();
+          break;
         case SDLK_SPACE:
-        case SDLK_ESCAPE: Press(); break;
+          // Space pushes the focused button down, and its release presses it; a Space held from before the dialog
+          // opened, whose repeats come here, pushes nothing.
+          if (!Event.key.repeat && !FSpaceDown) {
+            FSpaceDown = true;
+            Paint();
+          }
+          break;
         default: break;
+      }
+      break;
+    case SDL_KEYUP:
+      if (Event.key.keysym.sym == SDLK_SPACE && FSpaceDown) {
+        FSpaceDown = false;
+        Press();
       }
       break;
     case SDL_MOUSEBUTTONDOWN:

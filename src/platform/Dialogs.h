@@ -19,8 +19,9 @@ enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll
 using TMsgDlgButtons = std::set<TMsgDlgBtn>;
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
 
-// A message dialog with one OK button, which is both its default and its cancel button: Enter (either one), Space,
-// Esc and a click press it, and so does its close box. It is centred on the screen, above the main form (transient
+// A message dialog with one OK button, which is both its default and its cancel button: Enter (either one) and Esc
+// press it on their key-down, Space on its release as a focused button is pressed, a click on its release over the
+// button, and so does its close box. The key that closes it, with its repeats and its release, stays the dialog's. It is centred on the screen, above the main form (transient
 // for it), and runs the application's own loop until it is answered or the application terminates.
 class TMessageForm : public TModalWindow {
 public:
@@ -61,6 +62,8 @@ private:
   bool FRunsIdle;
   int FResult = mrNone;
   bool FMouseDown = false;
+  // Space went down on the dialog: its release presses OK.
+  bool FSpaceDown = false;
   std::unique_ptr<TCanvasFont> FFont;
   std::vector<std::string> FLines;
   int FWidth = 0, FHeight = 0, FTextLeft = 0, FTextTop = 0, FButtonLeft = 0, FButtonTop = 0;

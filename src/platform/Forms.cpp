@@ -5,6 +5,7 @@
 #include "DIB.h"
 #include "Desktop.h"
 #include "Presentation.h"
+#include "XKeyboard.h"
 #include "XErrors.h"
 
 #include <SDL.h>
@@ -100,6 +101,9 @@ std::uint32_t TApplication::IdleDue() const {
     const std::uint32_t Since = SDL_GetTicks() - FFocusLostAt;
     Due = std::min(Due, Since >= FocusGrace ? 0 : FocusGrace - Since);
   }
+  // A held-back key whose release SDL will not tell is looked at often, so that a new press finds it let go.
+  if (std::any_of(FHeldBack.begin(), FHeldBack.end(), [](const THeldKey& K) { return K.Unseen; }))
+    Due = std::min<std::uint32_t>(Due, 5);
   return Due;
 }
 
@@ -115,6 +119,7 @@ void TApplication::CheckFocus() {
 
 void TApplication::Idle() {
   CheckFocus();
+  CheckHeldKeys();
   if (!IdleRuns()) return;
   const std::vector<TIdleClient*> Clients = FIdleClients;
   for (TIdleClient* Client : Clients) {
@@ -155,10 +160,27 @@ void TApplication::WaitForIdle(std::uint32_t Due) {
   }
 }
 
-TForm* TApplication::FormOfWindow(std::uint32_t WindowID) const {
+TForm* TApplication::FormWithWindow(std::uint32_t WindowID) const {
   for (TForm* Form : FForms)
     if (Form->Handle() && SDL_GetWindowID(Form->Handle()) == WindowID) return Form;
-  return FMainForm;
+  return nullptr;
+}
+
+TForm* TApplication::FormOfWindow(std::uint32_t WindowID) const {
+  TForm* Form = FormWithWindow(WindowID);
+  return Form ? Form : FMainForm;
+}
+
+void TApplication::HoldBackKey(std::int32_t Sym) {
+  if (std::none_of(FHeldBack.begin(), FHeldBack.end(), [Sym](const THeldKey& K) { return K.Sym == Sym; }))
+    FHeldBack.push_back({Sym, false});
+}
+
+void TApplication::CheckHeldKeys() {
+  SDL_Window* Window = FMainForm ? FMainForm->Handle() : nullptr;
+  FHeldBack.erase(std::remove_if(FHeldBack.begin(), FHeldBack.end(),
+                                 [Window](const THeldKey& K) { return K.Unseen && !KeyDownOnXServer(Window, K.Sym); }),
+                  FHeldBack.end());
 }
 
 TModalWindow* TApplication::ModalOfWindow(std::uint32_t WindowID) const {
@@ -226,15 +248,33 @@ void TApplication::Dispatch(const SDL_Event& Event) {
       case SDL_WINDOWEVENT:
         DispatchWindowEvent(Event);
         break;
-      case SDL_KEYDOWN: {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        // The key that closed a modal window: its repeats and its release go nowhere, until it is let go. SDL lets
+        // go of every key itself when a window of ours loses the focus, as the closed dialog's does: an X server's
+        // key that is still down then repeats on as if pressed anew, and its real release never comes; only the
+        // server knows when it is up, and the idle processing asks it.
+        if (auto Held = std::find_if(FHeldBack.begin(), FHeldBack.end(),
+                                     [&](const THeldKey& K) { return K.Sym == Event.key.keysym.sym; });
+            Held != FHeldBack.end()) {
+          if (Event.type == SDL_KEYUP) {
+            if (KeyDownOnXServer(FMainForm ? FMainForm->Handle() : nullptr, Held->Sym))
+              Held->Unseen = true;
+            else
+              FHeldBack.erase(Held);
+          }
+          break;
+        }
         // A modal window takes the keys of its own window; the forms under it get none.
         if (!FModal.empty()) {
           if (FModal.back()->WindowID() == Event.key.windowID) FModal.back()->HandleEvent(Event);
           break;
         }
+        if (Event.type == SDL_KEYUP) break;
         std::uint16_t Key = VirtualKey(Event.key.keysym.sym, Event.key.keysym.mod);
         if (Key == 0) break;
-        TForm* Form = FormOfWindow(Event.key.windowID);
+        // A key meant for a window that is no form of ours, such as a dialog closed meanwhile, is nobody's.
+        TForm* Form = Event.key.windowID == 0 ? FMainForm : FormWithWindow(Event.key.windowID);
         if (Form) Form->KeyDown(Key, ShiftState(Event.key.keysym.mod));
         break;
       }
@@ -273,6 +313,8 @@ void TApplication::ApplyIcon(SDL_Window* Window) const {
 void TApplication::SetActive(bool AActive) {
   if (FActive == AActive) return;
   FActive = AActive;
+  // A key let go while another program had the focus was never seen to go: no key is held back on the way back.
+  if (!AActive) FHeldBack.clear();
   const std::vector<TForm*> Forms = FForms;
   for (TForm* Form : Forms) Form->NotifyActiveChanged(AActive);
 }

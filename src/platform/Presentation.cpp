@@ -128,25 +128,14 @@ bool InvisibleDriver() {
   return Driver && (std::strcmp(Driver, "offscreen") == 0 || std::strcmp(Driver, "dummy") == 0);
 }
 
-// Mesa's CPU rasterisers (Xvfb, most virtual machines) enlarge a frame at a greater cost than our own loop does.
-bool SoftwareRasteriser(SDL_Renderer* Renderer) {
-  SDL_RendererInfo Info;
-  if (SDL_GetRendererInfo(Renderer, &Info) != 0) {
-    SaySDLError("cannot query the renderer");
-    return true;
-  }
-  if (Info.flags & SDL_RENDERER_SOFTWARE) return true;
-  if (std::strncmp(Info.name, "opengl", 6) != 0) return false;
-  // The renderer's GL context is current once it is made; its renderer string names the rasteriser.
+// The name GL gives the rasteriser of a GL renderer, whose context is current once the renderer is made; nullptr for
+// any other renderer, or where GL does not say.
+const char* GlRendererName(const SDL_RendererInfo& Info) {
+  if (std::strncmp(Info.name, "opengl", 6) != 0) return nullptr;
   constexpr unsigned GlRenderer = 0x1F01;
   using TGetString = const unsigned char* (*)(unsigned);
   const auto GetString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
-  const char* Name = GetString && SDL_GL_GetCurrentContext() ? reinterpret_cast<const char*>(GetString(GlRenderer))
-                                                              : nullptr;
-  if (!Name) return true;
-  for (const char* Soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
-    if (std::strstr(Name, Soft)) return true;
-  return false;
+  return GetString && SDL_GL_GetCurrentContext() ? reinterpret_cast<const char*>(GetString(GlRenderer)) : nullptr;
 }
 
 // Into the window's own surface, by our own loops.
@@ -225,6 +214,10 @@ void TWaylandPresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back)
 // Through SDL's renderer: the composed frame uploaded to a streaming texture, which the GPU enlarges.
 class TRendererPresenter : public TPresenter {
 public:
+  // The presenter that takes a renderer made for the window.
+  static std::unique_ptr<TPresenter> Wrap(SDL_Window* Window, SDL_Renderer* Renderer) {
+    return std::unique_ptr<TPresenter>(new TRendererPresenter(Window, Renderer));
+  }
   // Not by itself where the only renderer would be a software rasteriser; asked for, any renderer will do, SDL's own
   // software one included (the tests' invisible drivers have no other).
   static std::unique_ptr<TPresenter> Make(SDL_Window* Window, bool Asked);
@@ -249,11 +242,7 @@ std::unique_ptr<TPresenter> TRendererPresenter::Make(SDL_Window* Window, bool As
     SaySDLError("no renderer, presenting into the window surface");
     return nullptr;
   }
-  if (!Asked && SoftwareRasteriser(Renderer)) {
-    SDL_DestroyRenderer(Renderer);
-    return nullptr;
-  }
-  return std::unique_ptr<TPresenter>(new TRendererPresenter(Window, Renderer));
+  return Asked ? Wrap(Window, Renderer) : ChooseForRenderer(Window, Renderer);
 }
 
 TRendererPresenter::~TRendererPresenter() {
@@ -306,6 +295,30 @@ constexpr struct {
 };
 
 }  // namespace
+
+bool RendersOnGpu(const SDL_RendererInfo& Info, const char* GlRenderer) {
+  if (Info.flags & SDL_RENDERER_SOFTWARE) return false;
+  // Renderers other than GL's (Direct3D, Metal, Vulkan) run on what the system gives them: a GPU.
+  if (std::strncmp(Info.name, "opengl", 6) != 0) return true;
+  if (!GlRenderer) return false;
+  for (const char* Soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(GlRenderer, Soft)) return false;
+  return true;
+}
+
+std::unique_ptr<TPresenter> ChooseForRenderer(SDL_Window* Window, SDL_Renderer* Renderer) {
+  SDL_RendererInfo Info;
+  bool OnGpu = false;
+  if (SDL_GetRendererInfo(Renderer, &Info) != 0)
+    SaySDLError("cannot query the renderer");
+  else
+    OnGpu = RendersOnGpu(Info, GlRendererName(Info));
+  if (!OnGpu) {
+    SDL_DestroyRenderer(Renderer);
+    return nullptr;
+  }
+  return TRendererPresenter::Wrap(Window, Renderer);
+}
 
 TPresenter::~TPresenter() {
   if (FComposed) SDL_FreeSurface(FComposed);

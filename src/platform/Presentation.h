@@ -9,6 +9,8 @@
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_RendererInfo;
 
 // Puts a control's picture on a window at the control's place, the form's colour around it, in a logical client
 // area of a fixed size: the form's client size in pixels, or the full screen's logical screen. Whatever size the
@@ -66,3 +68,13 @@ private:
 // surface goes through that rasteriser) and into the window's own surface elsewhere. PELLIMORE_PRESENTATION=renderer,
 // =shm or =surface takes that path whatever the rasteriser, where it can be had.
 std::unique_ptr<TPresenter> ChoosePresenter(SDL_Window* Window);
+
+// Where none is asked for, SDL's renderer is kept only where it draws on a GPU, which then enlarges the frames for
+// nothing: Info is the renderer's, GlRenderer the name GL gives its rasteriser (GL_RENDERER) for a GL renderer, or
+// nullptr. Mesa's CPU rasterisers (llvmpipe, softpipe: Xvfb, most virtual machines) and SDL's software renderer
+// cost more than the window surface's own loops.
+bool RendersOnGpu(const SDL_RendererInfo& Info, const char* GlRenderer);
+
+// The choice where none is asked for, once SDL has made Renderer for Window: the renderer's presenter, which takes
+// the renderer, where it draws on a GPU; else nullptr, the renderer given back, and another path it is.
+std::unique_ptr<TPresenter> ChooseForRenderer(SDL_Window* Window, SDL_Renderer* Renderer);
