@@ -12,14 +12,18 @@ SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
 BUILD_PACKAGES := cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+# The Wayland client library, xkbcommon and libdecor that the game talks to beside SDL (libsdl2-dev brings them too).
+BUILD_PACKAGES += libwayland-dev libxkbcommon-dev libdecor-0-dev
 # The asset maker writes its PNGs through libpng.
 ASSET_PACKAGES := libpng-dev
 # The sound servers of the sound cases and benchmark, with the recorder and the session bus that WirePlumber needs.
 SOUND_PACKAGES := pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
 # The tools of make test and make e2e.
 TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
-                 fontconfig groff-base weston mutter dbus-daemon $(SOUND_PACKAGES)
-BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SOUND_PACKAGES)
+                 fontconfig groff-base weston mutter dbus-daemon $(SWAY_PACKAGES) $(SOUND_PACKAGES)
+# sway headless for a tiling compositor, grim for its pictures, wtype for its keyboards, jq for its window tree.
+SWAY_PACKAGES := sway grim wtype jq
+BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SWAY_PACKAGES) $(SOUND_PACKAGES)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # Building the Debian package, and its check: the package unpacked and its game run under Xvfb.
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream xvfb xdotool x11-utils openbox \
@@ -122,7 +126,7 @@ deb-test: deb
 	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
-# sizes and the native Wayland window, then the Google Benchmarks.
+# sizes and the native Wayland window, the sway tile and scale 2, then the Google Benchmarks.
 bench: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
@@ -131,6 +135,7 @@ bench: bench-deps
 	  bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  bash bench/desktops.sh $(BENCH_BUILD)/pellimore || exit 1; \
 	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
 	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
 	      $$1, $$3, $$2, $$4, $$5, $$6 }' || exit 1; \

@@ -85,3 +85,64 @@ TEST(Presentation, SDLsSoftwareRendererIsGivenBackForTheWindowSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of W x H whose every pixel has a colour of its own.
+SDL_Surface* Numbered(int W, int H) {
+  SDL_Surface* S = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X)
+      static_cast<Uint32*>(S->pixels)[Y * S->pitch / 4 + X] = SDL_MapRGB(S->format, 40 + X, 80 + Y, 200);
+  return S;
+}
+
+Uint32 At(SDL_Surface* S, int X, int Y) {
+  Uint8 R, G, B;
+  SDL_GetRGB(static_cast<Uint32*>(S->pixels)[Y * S->pitch / 4 + X], S->format, &R, &G, &B);
+  return static_cast<Uint32>(R) << 16 | static_cast<Uint32>(G) << 8 | B;
+}
+
+// Whatever size the window has, the client area is shown at the largest whole factor that fits, each pixel a square
+// of that side, centred on black; the form's colour lies only where the picture leaves the client area uncovered.
+TEST(Presentation, AnyWindowSizeShowsTheClientAreaWholeFactorCentredOnBlack) {
+  const struct {
+    int Scale;           // the application's scale
+    int ResizeW, ResizeH;  // the window's size as the window system changes it, 0 for none
+    int Factor, Left, Top;
+  } Cases[] = {{1, 0, 0, 1, 0, 0}, {3, 0, 0, 3, 0, 0}, {1, 200, 120, 3, 52, 12}, {2, 100, 333, 3, 2, 118}};
+  unsetenv("PELLIMORE_PRESENTATION");
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << C.Scale << ", window " << C.ResizeW << " x " << C.ResizeH);
+    TApplication App;
+    App.Scale = C.Scale;
+    App.Initialize();
+    TBareForm* Form = nullptr;
+    App.CreateForm(Form);
+    Form->SetClientWidth(32);
+    Form->SetClientHeight(32);
+    Form->Color = RGB(0, 0, 255);
+    Form->Show();
+    ASSERT_STREQ(Form->Presentation(), "surface");
+    if (C.ResizeW) {
+      SDL_SetWindowSize(Form->Handle(), C.ResizeW, C.ResizeH);
+      Form->RepaintControls();
+    }
+    SDL_Surface* Picture = Numbered(30, 32);
+    // The picture moved two pixels right of the client area's corner, as the screen shake moves it.
+    Form->PresentControl(Picture, 2, 0);
+    SDL_Surface* Screen = SDL_GetWindowSurface(Form->Handle());
+    ASSERT_NE(Screen, nullptr);
+    const int F = C.Factor;
+    for (int Y = 0; Y < Screen->h; ++Y)
+      for (int X = 0; X < Screen->w; ++X) {
+        const int PX = (X - C.Left) / F, PY = (Y - C.Top) / F;
+        const bool Inside = X >= C.Left && Y >= C.Top && PX < 32 && PY < 32;
+        const Uint32 Want = !Inside ? 0 : PX < 2 ? 0x0000FF : (40 + PX - 2) << 16 | (80 + PY) << 8 | 200;
+        ASSERT_EQ(At(Screen, X, Y), Want) << "at " << X << "," << Y;
+      }
+    SDL_FreeSurface(Picture);
+  }
+}
+
+}  // namespace

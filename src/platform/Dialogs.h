@@ -12,6 +12,7 @@
 struct SDL_Window;
 struct SDL_Surface;
 class TCanvasFont;
+class TPresenter;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
@@ -52,6 +53,9 @@ private:
   void Paint();
   void Press();
   bool InButton(int X, int Y) const;
+  // Where a point of the window lies on the picture.
+  int PictureX(int X) const;
+  int PictureY(int Y) const;
 
   std::string FCaption, FMsg;
   TMsgDlgType FDlgType;
@@ -65,6 +69,8 @@ private:
   int FWidth = 0, FHeight = 0, FTextLeft = 0, FTextTop = 0, FButtonLeft = 0, FButtonTop = 0;
   SDL_Window* FWindow = nullptr;
   SDL_Surface* FPicture = nullptr;
+  // Shows the picture on the window, enlarged as the form's is: the application's scale, a HiDPI drawable.
+  std::unique_ptr<TPresenter> FPresenter;
 };
 
 // The topmost open message dialog, or nullptr.

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "DIB.h"
+#include "Desktop.h"
 #include "Presentation.h"
 #include "XKeyboard.h"
 #include "XErrors.h"
@@ -66,6 +67,8 @@ void TApplication::Initialize() {
   // its windows would get none at all.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   CatchXErrors();
+  WatchDisplay();
+  if (Scale == 0) Scale = DesktopScale();
   FInitialized = true;
   MillisecondClockRestarted();
 }
@@ -80,6 +83,7 @@ void TApplication::Terminate(int AExitCode) {
 }
 
 void TApplication::ProcessMessages() {
+  CheckDisplay();
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) Dispatch(Event);
 }
@@ -129,6 +133,7 @@ void TApplication::Idle() {
 }
 
 void TApplication::HandleMessage() {
+  CheckDisplay();
   SDL_Event Event;
   if (SDL_PollEvent(&Event)) {
     Dispatch(Event);
@@ -236,6 +241,8 @@ void TApplication::Dispatch(const SDL_Event& Event) {
       if (Filter->FilterEvent(Event)) return;
     switch (Event.type) {
       case SDL_QUIT:
+        // SDL 2.26 also quits when the Wayland compositor has gone: a failure, not the player's wish.
+        if (const std::string Loss = DisplayLoss(); !Loss.empty()) EndForLostDisplay(Loss);
         Terminate();
         break;
       case SDL_WINDOWEVENT:
@@ -450,18 +457,28 @@ void TForm::Show() {
     SDL_ShowWindow(FWindow);
     return;
   }
-  Uint32 Flags = SDL_WINDOW_HIDDEN;
+  // A HiDPI drawable where the window system has one (Wayland's output scale): the presentation enlarges the picture
+  // into all of its pixels itself.
+  Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (FBorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
   if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
   const bool Centred = Position == poDesktopCenter || Position == poScreenCenter;
   const int X = Centred ? SDL_WINDOWPOS_CENTERED : Left;
   const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
-  FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()), std::max(1, ClientHeight()), Flags);
+  // The client size is in the pictures' pixels; the window is the application's scale times larger.
+  const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
+  FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
+                             std::max(1, ClientHeight()) * Scale, Flags);
   if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   FPresenter = ChoosePresenter(FWindow);
+  if (FPresenter) FPresenter->SetLogicalSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
   if (Application) Application->ApplyIcon(FWindow);
+  AskFixedSize(FWindow);
   SDL_ShowWindow(FWindow);
+  WatchDisplayOf(FWindow);
+  // A Wayland window has its toplevel, which takes the size limits, once shown, and its first frame is yet to come.
+  AskFixedSize(FWindow);
   Visible = true;
   const std::vector<TControl*> Controls = FControls;
   for (TControl* Control : Controls) Control->FormShown();

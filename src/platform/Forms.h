@@ -89,6 +89,9 @@ public:
   std::string Title;
   // The program's icon (a Windows .ico file), given to every window it opens.
   TBytes Icon;
+  // How many times larger than its size in pixels a form's window is made, 1 to 8; 0 until Initialize takes the
+  // desktop's own whole scale factor.
+  int Scale = 0;
 
   template <class T> void CreateForm(T*& Reference) {
     T* Form = new T(this);

@@ -876,6 +876,21 @@ case_answers() {
     code=$?
     ((code == 1)) && grep -qi display "$E2E_TMP/err" || fail "'$word' answered (exit code $code: $(cat "$E2E_TMP/out"))"
   done
+  # A factor from 1 to 8 is taken (the game goes on to look for its display); anything else after --scale= is a
+  # usage error, before any display is asked for.
+  for word in --scale=1 --scale=8 --scale --scale2; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+    code=$?
+    ((code == 1)) && grep -qi display "$E2E_TMP/err" || fail "'$word' was refused (exit code $code: $(cat "$E2E_TMP/err"))"
+  done
+  for word in --scale=0 --scale=9 --scale= --scale=2x --scale=-1 --scale=+2 "--scale= 2" --scale=1.5; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" -big "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+    code=$?
+    ((code == 2)) || fail "'$word' exits with $code: $(cat "$E2E_TMP/err")"
+    [ ! -s "$E2E_TMP/out" ] || fail "'$word' writes to standard output: $(cat "$E2E_TMP/out")"
+    [ "$(head -1 "$E2E_TMP/err")" = "pellimore: $word: the factor is a whole number from 1 to 8" ] &&
+      grep -q '^Usage: pellimore .*\[--scale=N\]' "$E2E_TMP/err" || fail "'$word' says: $(cat "$E2E_TMP/err")"
+  done
 }
 
 "case_$CASE" || exit 1
