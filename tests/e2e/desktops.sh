@@ -262,7 +262,11 @@ case_x11_hints() {
     fail "F1 opened no dialog"
   wait_for 5 eval '[ "$(xprop -id "$dialog" _MOTIF_WM_HINTS)" = "$hints" ]' ||
     fail "the dialog's $(xprop -id "$dialog" _MOTIF_WM_HINTS)"
+  # The first Esc closes the dialog; the second is the game's once the form has the keyboard again (a key that still
+  # reaches the closed dialog's window goes nowhere).
   press Escape
+  wait_for 20 eval '! xwininfo -name Information 2>/dev/null | grep -q IsViewable' || fail "Esc did not close the dialog"
+  wait_for 20 game_focused || xdotool windowactivate --sync "$GAME_WIN"
   press Escape
   expect_exit_within "$GAME_PID" 5
   ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
