@@ -4,6 +4,9 @@ ASAN_BUILD ?= build/asan
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 PREFIX     ?= /usr/local
+DESTDIR    ?=
+# One record of each make install, by PREFIX and DESTDIR, for make uninstall.
+INSTALL_RECORDS ?= $(BUILD)/installs
 BENCH_BUILD ?= build/bench
 FUZZ_BUILD ?= build/fuzz
 DEB_BUILD ?= build/deb
@@ -36,15 +39,16 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 all: $(BUILD)/pellimore
 
-# Installs the Debian packages that are missing when we are root; otherwise names the one command that would.
+# Installs the Debian packages that are missing when we are root; otherwise names the one command that would, on one
+# line that can be run as it stands. Each package is named once, however many lists hold it.
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	@missing=$$(for p in $(sort $(PACKAGES)); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done | xargs); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing: $$missing"; \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
 	  else \
-	    echo "Missing packages. Install them with:"; echo "  sudo apt-get install $$missing"; exit 1; \
+	    echo "Missing packages. Install them as root with:"; echo "  apt-get install -y $$missing"; exit 1; \
 	  fi; \
 	fi
 
@@ -96,13 +100,15 @@ e2e: test-build
 	cmake --build $(BUILD) -j$(JOBS) --target pellimore
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e
 
-# Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too).
+# Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too),
+# and records in INSTALL_RECORDS what it put in place and which directories it made.
 install: $(BUILD)/pellimore
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	@bash cmake/installs.sh install $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
 
-# Removes what the last make install put in place, as its list in $(BUILD)/install_manifest.txt names it.
+# Takes away what make install with the same PREFIX and DESTDIR put in place, and the directories it made once they
+# are empty; without such an install it says so and fails.
 uninstall:
-	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
+	@bash cmake/installs.sh uninstall $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
 
 # The Debian package, built by dpkg-buildpackage in a copy of the tree, so that nothing lands beside the tree or in
 # it but under $(DEB_BUILD): $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb, then lintian's verdict on it.
