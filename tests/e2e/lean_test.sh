@@ -1,6 +1,7 @@
 #!/bin/bash
-# Playing needs no test tools: make run asks for the build packages alone, and CMake configures with the tests off
-# when neither GoogleTest nor Google Benchmark can be found. Usage: lean_test.sh
+# Playing needs no test tools: make run asks for the build packages alone, CMake configures with the tests off
+# when neither GoogleTest nor Google Benchmark can be found, and builds optimised when no build type is given; the
+# hint for missing packages is one line to run. Usage: lean_test.sh
 set -u
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-lean.XXXXXX")
@@ -29,13 +30,34 @@ for p in libgtest-dev xvfb openbox imagemagick; do
 done
 grep -qw libbenchmark-dev <<<"$(plan bench)" || fail "make bench does not ask for libbenchmark-dev"
 grep -qw lintian <<<"$(plan deb)" || fail "make deb does not ask for lintian"
+# Each package is asked for once, however many of the lists name it.
+twice=$(awk '{ delete seen; for (i = 4; i <= NF; i++) { sub(/;$/, "", $i); if (seen[$i]++ == 1) print $i } }' <<<"$test_plan")
+[ -z "$twice" ] || fail "make test names these packages more than once in one list: $twice"
+
+# The hint for missing packages, as a user who cannot install them sees it: one line that installs them all, to be
+# run as root (a minimal Debian has no sudo).
+cp "$SRC/Makefile" "$SCRATCH/Makefile"
+chmod 755 "$SCRATCH"
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+hint=$("${as_user[@]}" make -C "$SCRATCH" --no-print-directory deps \
+  PACKAGES="cmake pellimore-missing-a cmake pellimore-missing-b pellimore-missing-a" 2>&1) &&
+  fail "make deps succeeded with packages missing: $hint"
+[ "$(grep -v '^make: \*\*\*' <<<"$hint")" = "Missing packages. Install them as root with:
+  apt-get install -y pellimore-missing-a pellimore-missing-b" ] || fail "the hint for missing packages is: $hint"
 
 # The first configuration for playing, with the test and benchmark frameworks and the asset maker's libpng out of
 # reach.
 cmake -S "$SRC" -B "$SCRATCH/build" -DPELLIMORE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON >"$SCRATCH/log" 2>&1 || fail "CMake needs more than playing does: $(cat "$SCRATCH/log")"
-grep -qx '... pellimore' <(cmake --build "$SCRATCH/build" --target help) || fail "no pellimore target without the tests"
-! grep -q 'unit_tests' <(cmake --build "$SCRATCH/build" --target help) || fail "the unit tests are configured with the tests off"
+targets=$(cmake --build "$SCRATCH/build" --target help)
+grep -qx '... pellimore' <<<"$targets" || fail "no pellimore target without the tests"
+# CMake alone, with no build type given, builds optimised.
+grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$SCRATCH/build/CMakeCache.txt" ||
+  fail "CMake alone chose the build type '$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$SCRATCH/build/CMakeCache.txt")'"
+grep '"command"' "$SCRATCH/build/compile_commands.json" | grep 'Project1.cpp' | grep -q -- ' -O2 ' ||
+  fail "CMake alone compiles the game without -O2: $(grep 'Project1.cpp' "$SCRATCH/build/compile_commands.json")"
+! grep -q 'unit_tests' <<<"$targets" || fail "the unit tests are configured with the tests off"
 # And the tests asked for without GoogleTest: a plain message that says what to do.
 cmake -S "$SRC" -B "$SCRATCH/with-tests" -DPELLIMORE_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$SCRATCH/log" 2>&1 &&
   fail "CMake configured the tests without GoogleTest"
