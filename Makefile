@@ -11,6 +11,11 @@ BENCH_BUILD ?= build/bench
 FUZZ_BUILD ?= build/fuzz
 DEB_BUILD ?= build/deb
 FUZZ_SECONDS ?= 180
+# The release, as debian/changelog gives it: the upstream version and the package's.
+DEB_VERSION := $(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog)
+VERSION := $(shell echo '$(DEB_VERSION)' | sed 's/-[^-]*$$//')
+DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
+DIST_TARBALL ?= $(BUILD)/pellimore-$(VERSION).tar.gz
 SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
@@ -34,7 +39,7 @@ PACKAGES ?= $(BUILD_PACKAGES)
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
 
-.PHONY: all run test test-build unit e2e bench fuzz fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
+.PHONY: all help run test test-build unit e2e bench bench-long dist fuzz fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
         assets assets-preview screenshots clean
 
 all: $(BUILD)/pellimore
@@ -110,22 +115,35 @@ install: $(BUILD)/pellimore
 uninstall:
 	@bash cmake/installs.sh uninstall $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
 
-# The Debian package, built by dpkg-buildpackage in a copy of the tree, so that nothing lands beside the tree or in
-# it but under $(DEB_BUILD): $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb, then lintian's verdict on it.
+# The release tarball of the tree, the same bytes from the same commit.
+dist:
+	@bash cmake/dist.sh $(DIST_TARBALL) pellimore-$(VERSION)
+
+# The Debian source and binary packages, built by dpkg-buildpackage from the release tarball unpacked under
+# $(DEB_BUILD), so that nothing lands beside the tree or in it (the upstream tarball is the release's without
+# debian/, which the Debian tarball carries): the .dsc, .orig.tar.gz, .debian.tar.xz, .changes and
+# .deb there; then lintian's verdict on them all, which fails on any error or warning but that a first upload
+# closes no bug.
 deb: deb-deps
-	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/pellimore-0.6a
-	@tar -c --exclude=./.git --exclude=./build --exclude=./$(BUILD) --exclude=./$(DEB_BUILD) . | \
-	  tar -x -C $(DEB_BUILD)/pellimore-0.6a
-	@echo "dpkg-buildpackage -us -uc -b (log in $(DEB_BUILD)/build.log)"
-	@cd $(DEB_BUILD)/pellimore-0.6a && dpkg-buildpackage -us -uc -b -j$(JOBS) >../build.log 2>&1 || \
+	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)
+	@bash cmake/dist.sh $(DEB_BUILD)/pellimore-$(VERSION).tar.gz pellimore-$(VERSION) >/dev/null
+	@bash cmake/dist.sh $(DEB_BUILD)/pellimore_$(VERSION).orig.tar.gz pellimore-$(VERSION) debian >/dev/null
+	@tar -xzf $(DEB_BUILD)/pellimore-$(VERSION).tar.gz -C $(DEB_BUILD)
+	@echo "dpkg-buildpackage -us -uc (log in $(DEB_BUILD)/build.log)"
+	@cd $(DEB_BUILD)/pellimore-$(VERSION) && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1 || \
 	  { tail -40 ../build.log; exit 1; }
-	@lintian --fail-on error --display-info $(DEB_BUILD)/pellimore_0.6a-1_amd64.changes >$(DEB_BUILD)/lintian.txt; \
-	  status=$$?; echo "lintian:"; cat $(DEB_BUILD)/lintian.txt; exit $$status
-	@echo "$(DEB_BUILD)/pellimore_0.6a-1_amd64.deb"
+	@lintian --display-info $(DEB_BUILD)/pellimore_$(DEB_VERSION)_$(DEB_ARCH).changes >$(DEB_BUILD)/lintian.txt 2>&1; \
+	  status=$$?; echo "lintian:"; cat $(DEB_BUILD)/lintian.txt; \
+	  if grep -E '^[EW]: ' $(DEB_BUILD)/lintian.txt | grep -qv ' initial-upload-closes-no-bugs'; then \
+	    echo "lintian: errors or warnings above"; exit 1; fi; \
+	  [ $$status = 0 ] || [ $$status = 2 ] || { echo "lintian failed (exit code $$status)"; exit 1; }
+	@cd $(DEB_BUILD) && ls pellimore_$(DEB_VERSION).dsc pellimore_$(VERSION).orig.tar.gz \
+	  pellimore_$(DEB_VERSION).debian.tar.xz pellimore_$(DEB_VERSION)_$(DEB_ARCH).changes \
+	  pellimore_$(DEB_VERSION)_$(DEB_ARCH).deb | sed 's|^|$(DEB_BUILD)/|'
 
 # The package unpacked, its game run under Xvfb, its menu entry, icons, metainfo and manual page checked.
 deb-test: deb
-	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb
+	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_$(DEB_VERSION)_$(DEB_ARCH).deb
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
 # sizes and the native Wayland window, then the Google Benchmarks.
