@@ -12,7 +12,7 @@ FUZZ_BUILD ?= build/fuzz
 DEB_BUILD ?= build/deb
 FUZZ_SECONDS ?= 180
 # The release, as debian/changelog gives it: the upstream version and the package's.
-DEB_VERSION := $(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog)
+DEB_VERSION := $(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog 2>/dev/null)
 VERSION := $(shell echo '$(DEB_VERSION)' | sed 's/-[^-]*$$//')
 DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
 DIST_TARBALL ?= $(BUILD)/pellimore-$(VERSION).tar.gz
@@ -39,10 +39,40 @@ PACKAGES ?= $(BUILD_PACKAGES)
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
 
-.PHONY: all help run test test-build unit e2e bench bench-long dist fuzz fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
+.PHONY: all help run test test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
         assets assets-preview screenshots clean
 
 all: $(BUILD)/pellimore
+
+# One line per target, by what it is for.
+help:
+	@printf '%s\n' \
+	  'Play' \
+	  '  make [all]          build $(BUILD)/pellimore, the game' \
+	  '  make run            build it and start it; options in ARGS, as in make run ARGS=-big' \
+	  '  make install        install it under PREFIX (default /usr/local; DESTDIR too), with menu entry, icons, manual' \
+	  '  make uninstall      take away what make install with the same PREFIX and DESTDIR put in place' \
+	  '  make clean          remove $(BUILD)/, every build and what the targets below leave there' \
+	  'Test' \
+	  '  make test           every test, the fuzzers for 30 s, then the tests again under ASan + UBSan' \
+	  '  make test-build     configure $(BUILD)/ with the tests (then cmake --build $(BUILD) builds them)' \
+	  '  make unit           the unit tests alone' \
+	  '  make sanitizer-build  the ASan + UBSan build of the game and its tests, in $(ASAN_BUILD)/' \
+	  '  make e2e            the real-window cases alone (X11, Wayland, sound servers)' \
+	  '  make fuzz           every libFuzzer target for FUZZ_SECONDS (default $(FUZZ_SECONDS)), side by side' \
+	  '  make fuzz-build     the libFuzzer targets alone, with clang, in $(FUZZ_BUILD)/' \
+	  '  make soak           a million ticks of random play under ASan + UBSan' \
+	  'Package' \
+	  '  make dist           $(DIST_TARBALL), the release tarball, the same bytes from the same commit' \
+	  '  make deb            the Debian source and binary packages in $(DEB_BUILD)/, then lintian on them' \
+	  '  make deb-test       make deb, then the package unpacked and its game run under Xvfb' \
+	  'Measure' \
+	  '  make bench          start-up, memory, pacing, full screen, sound latency: one table, a few minutes, two cores' \
+	  '  make bench-long     the same with the long sound runs, among them drop-outs with every core busy' \
+	  'Assets' \
+	  '  make assets         make the committed pictures, icon and waves anew with the asset maker' \
+	  '  make assets-preview PNGs of them to look at, in $(BUILD)/assets-preview/' \
+	  '  make screenshots    the screenshots in docs/, from the real window under Xvfb'
 
 # Installs the Debian packages that are missing when we are root; otherwise names the one command that would, on one
 # line that can be run as it stands. Each package is named once, however many lists hold it.
@@ -57,9 +87,9 @@ deps:
 	  fi; \
 	fi
 
-# make test builds and checks the Debian package too.
+# make test builds and checks the Debian package too, and runs the fuzzers.
 test-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES) $(FUZZ_PACKAGES)"
 
 bench-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
@@ -92,18 +122,33 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)
 # CTEST_ARGS go to both CTest runs, as in make test CTEST_ARGS='-E SomeCase'.
 CTEST_ARGS ?=
 
+# The plain build first; then, while its tests run, the sanitizer and fuzzer builds beside them at idle priority, so
+# that they take only the processor time the tests leave and no test waits for them; then the fuzzers, and the
+# sanitizer pass.
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
-	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS)
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
-	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON && cmake --build $(ASAN_BUILD) -j$(JOBS)'
+	@mkdir -p $(BUILD)/logs; \
+	  chrt --idle 0 $(MAKE) --no-print-directory sanitizer-build fuzz-build >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
+	  QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
+	  wait $$beside; beside_status=$$?; sed 's/: done in /: done beside the tests in /' $(BUILD)/logs/beside.log; \
+	  [ $$status = 0 ] && [ $$beside_status = 0 ]
+	$(call RUN_FUZZERS,30)
 	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
 
-# The real-window cases alone, under Xvfb.
+# The ASan + UBSan build of the game and its tests.
+sanitizer-build: test-deps
+	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null && cmake --build $(ASAN_BUILD) -j$(JOBS)'
+
+# The unit tests alone.
+unit: test-build
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L unit $(CTEST_ARGS)
+
+# The real-window cases alone: under Xvfb, Wayland compositors and sound servers.
 e2e: test-build
-	cmake --build $(BUILD) -j$(JOBS) --target pellimore
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e $(CTEST_ARGS)
 
 # Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too),
 # and records in INSTALL_RECORDS what it put in place and which directories it made.
@@ -147,12 +192,19 @@ deb-test: deb
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
 # sizes and the native Wayland window, then the Google Benchmarks.
-bench: bench-deps
+# make bench keeps to a few minutes and two processors at a time: a build on two, 20 s of plays for each sound
+# figure and no drop-out run; make bench-long builds on every processor and plays 60 s for each figure, then 300 s
+# of plays with a busy loop on every processor for the drop-outs.
+bench: BENCH_JOBS = 2
+bench: BENCH_SOUND = LATENCY_SECONDS=20 DROPOUT_SECONDS=0
+bench-long: BENCH_JOBS = $(JOBS)
+bench-long: BENCH_SOUND = LATENCY_SECONDS=60 DROPOUT_SECONDS=300
+bench bench-long: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
-	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	cmake --build $(BENCH_BUILD) -j$(BENCH_JOBS)
 	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
 	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
-	  bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  $(BENCH_SOUND) bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
@@ -171,33 +223,42 @@ bench: bench-deps
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(FUZZ_PACKAGES)"
 
-# Builds every libFuzzer target with clang and runs them side by side for FUZZ_SECONDS each.
-fuzz: fuzz-deps
+# Builds every libFuzzer target with clang (and the seed recorder), nothing else.
+fuzz-build: fuzz-deps
 	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang-14 CXX=clang++-14 cmake -S . \
-	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF && \
-	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
-	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
-	@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
-	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
-	@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
-	@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
-	  >/dev/null || exit 1; done
-	@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 2000 keys), not grown a byte at a time.
-	@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
-	  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=4005 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
-	  mkdir -p corpus/$$n seeds/$$n; \
-	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) $$len -artifact_prefix=$$n- \
-	    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
-	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
-	for f in fuzz/*_fuzz; do n=$$(basename $$f); \
-	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$n.log); \
-	  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$n.log); \
-	  if [ -n "$$runs" ]; then \
-	    echo "$$n: $$runs inputs in $(FUZZ_SECONDS) s, $$rate a second; corpus $$(ls corpus/$$n | wc -l) inputs," \
-	      "the longest $$(for c in corpus/$$n/*; do wc -c <"$$c"; done | sort -n | tail -1) bytes"; \
-	    grep -h '^keys_fuzz depth:' $$n.log | sed 's/^/  /'; \
-	  else echo "$$n: FAILED, its log ($(FUZZ_BUILD)/$$n.log) but for the progress lines:"; grep -v '^#[0-9]' $$n.log; fi; \
-	done; exit $$status
+	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF >/dev/null && \
+	  cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers'
+
+# Runs every libFuzzer target side by side for FUZZ_SECONDS each.
+fuzz: fuzz-build
+	$(call RUN_FUZZERS,$(FUZZ_SECONDS))
+
+# The fuzzers of $(FUZZ_BUILD) side by side for $(1) seconds each, from the stored assets, the key seeds and games
+# recorded by the soak's player; then a line for each.
+define RUN_FUZZERS
+@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
+@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
+@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
+@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
+@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
+  >/dev/null || exit 1; done
+@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 2000 keys), not grown a byte at a time.
+@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
+  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=4005 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
+  mkdir -p corpus/$$n seeds/$$n; \
+  ./$$f corpus/$$n seeds/$$n -max_total_time=$(1) $$len -artifact_prefix=$$n- \
+    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
+done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+for f in fuzz/*_fuzz; do n=$$(basename $$f); \
+  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$n.log); \
+  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$n.log); \
+  if [ -n "$$runs" ]; then \
+    echo "$$n: $$runs inputs in $(1) s, $$rate a second; corpus $$(ls corpus/$$n | wc -l) inputs," \
+      "the longest $$(for c in corpus/$$n/*; do wc -c <"$$c"; done | sort -n | tail -1) bytes"; \
+    grep -h '^keys_fuzz depth:' $$n.log | sed 's/^/  /'; \
+  else echo "$$n: FAILED, its log ($(FUZZ_BUILD)/$$n.log) but for the progress lines:"; grep -v '^#[0-9]' $$n.log; fi; \
+done; exit $$status
+endef
 
 # A million ticks of the headless game with a random player under AddressSanitizer and UBSan.
 soak: test-deps

@@ -46,6 +46,15 @@ hint=$("${as_user[@]}" make -C "$SCRATCH" --no-print-directory deps \
 [ "$(grep -v '^make: \*\*\*' <<<"$hint")" = "Missing packages. Install them as root with:
   apt-get install -y pellimore-missing-a pellimore-missing-b" ] || fail "the hint for missing packages is: $hint"
 
+# make help: a line for each target a user runs (not the package lists' own), under a few headings, and nothing
+# else done.
+help=$(make -C "$SRC" --no-print-directory help BUILD="$SCRATCH/build" 2>&1) || fail "make help failed: $help"
+odd=$(grep -v -E '^[A-Z][a-z]+$|^  make ' <<<"$help")
+[ -z "$odd" ] || fail "make help says more than its lines: $odd"
+listed=$(sed -n 's/^  make \[\{0,1\}\([a-z0-9-]*\).*/\1/p' <<<"$help" | sort)
+rules=$(grep -o -E '^[a-z][a-z0-9-]*:' "$SRC/Makefile" | tr -d : | grep -v -x -E 'deps|.*-deps|help' | sort -u)
+[ "$listed" = "$rules" ] || fail "make help and the Makefile's targets differ: $(diff <(echo "$listed") <(echo "$rules"))"
+
 # The first configuration for playing, with the test and benchmark frameworks and the asset maker's libpng out of
 # reach.
 cmake -S "$SRC" -B "$SCRATCH/build" -DPELLIMORE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \

@@ -43,13 +43,12 @@ check_sanitizer_reports() {
   return $((found == 0 ? 0 : 1))
 }
 
-# Ends every process started here, newest first, and waits for each.
+# Ends every process started here, newest first, each gone before the next is asked: a game still ending when its
+# X server went away would end on the lost display instead.
 end_all() {
   local i
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     kill "${E2E_PIDS[i]}" 2>/dev/null
-  done
-  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     wait "${E2E_PIDS[i]}" 2>/dev/null
   done
   E2E_PIDS=()
