@@ -46,6 +46,12 @@ hint=$("${as_user[@]}" make -C "$SCRATCH" --no-print-directory deps \
 [ "$(grep -v '^make: \*\*\*' <<<"$hint")" = "Missing packages. Install them as root with:
   apt-get install -y pellimore-missing-a pellimore-missing-b" ] || fail "the hint for missing packages is: $hint"
 
+# CI runs exactly the README's test command, and the README gives the commands to play and to test.
+readme_test=$(grep -x '    command -v make .*; make test' "$SRC/README.md" | sed 's/^    //')
+[ -n "$readme_test" ] || fail "README.md gives no test command"
+grep -qx '    command -v make .*; make run' "$SRC/README.md" || fail "README.md gives no command to play"
+grep -qxF -- "$readme_test" "$SRC/.ci/run" || fail ".ci/run does not run the README's test command: $readme_test"
+
 # make help: a line for each target a user runs (not the package lists' own), under a few headings, and nothing
 # else done.
 help=$(make -C "$SRC" --no-print-directory help BUILD="$SCRATCH/build" 2>&1) || fail "make help failed: $help"
