@@ -1,12 +1,14 @@
 #!/bin/bash
 # Full screen beside the window on screens of three sizes under Xvfb, and the window on native Wayland (weston in
-# Xvfb): the game's CPU time over wall time in play, the path its frames took (from bench/pacing_probe.so), and
+# Xvfb): the game's CPU time over wall time in play, the path its frames took (from harness/frame_probe.so), and
 # the time one presentation takes (tick_bench's Present on that X server). Each setting runs RUNS times; the
 # medians go into markdown table rows. Usage: fullscreen.sh [PELLIMORE] [BENCH-BUILD-DIR] [SECONDS] [RUNS]
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PELLIMORE=${1:-$ROOT/build/bench/pellimore}
 BENCH=${2:-$ROOT/build/bench/bench}
+# harness/frame_probe.cpp, built beside the game.
+PROBE=$(dirname "$PELLIMORE")/harness/frame_probe.so
 SECONDS_OF_PLAY=${3:-5}
 RUNS=${4:-3}
 
@@ -26,11 +28,11 @@ play_share() {
 # One screen size in a process of its own, so that each gets a fresh X server: prints
 # "window-cpu window-path full-cpu full-path window-present-us full-present-us" per run.
 if [ "${FULLSCREEN_BENCH_SIZE:-}" ]; then
-  source "$ROOT/tests/e2e/lib.sh"
+  source "$ROOT/harness/lib.sh"
   # The game in play for SECONDS_OF_PLAY; prints its CPU share and the path of its frames.
   measure() {
     local log=$E2E_TMP/frames.$RANDOM
-    LD_PRELOAD=$BENCH/pacing_probe.so PELLIMORE_PROBE_LOG=$log start_game -slow "$@"
+    LD_PRELOAD=$PROBE PELLIMORE_PROBE_LOG=$log start_game -slow "$@"
     press space
     sleep 1
     play_share "$log"
@@ -53,12 +55,12 @@ fi
 
 # Native Wayland: the window on weston, its CPU share and path.
 if [ "${FULLSCREEN_BENCH_WAYLAND:-}" ]; then
-  source "$ROOT/tests/e2e/lib.sh"
+  source "$ROOT/harness/lib.sh"
   start_x 1200x900
   start_weston 1024x768
   for ((run = 0; run < RUNS; run++)); do
     log=$E2E_TMP/frames.$run
-    GAME_ENV="LD_PRELOAD=$BENCH/pacing_probe.so PELLIMORE_PROBE_LOG=$log" start_wayland_game -slow
+    GAME_ENV="LD_PRELOAD=$PROBE PELLIMORE_PROBE_LOG=$log" start_wayland_game -slow
     wait_for 20 test -s "$log" || fail "no frames from the game on weston"
     sleep 1
     press space
@@ -69,7 +71,7 @@ if [ "${FULLSCREEN_BENCH_WAYLAND:-}" ]; then
   exit 0
 fi
 
-[ -x "$PELLIMORE" ] && [ -f "$BENCH/pacing_probe.so" ] && [ -x "$BENCH/tick_bench" ] ||
+[ -x "$PELLIMORE" ] && [ -f "$PROBE" ] && [ -x "$BENCH/tick_bench" ] ||
   { echo "build first: cmake -B build/bench -DPELLIMORE_BENCH=ON && cmake --build build/bench" >&2; exit 1; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }'; }

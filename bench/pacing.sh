@@ -2,23 +2,25 @@
 # Pacing of the real game under Xvfb: 10 s of play at Interval 23, with the frame rate, the inter-tick intervals and
 # the CPU time over wall time, beside a busy poll of the same schedule. Prints markdown table rows.
 # Usage: pacing.sh [PELLIMORE] [BENCH-BUILD-DIR] [SECONDS]
-# The frames are stamped by bench/pacing_probe.so, preloaded into the game: it wraps the one call that presents a
+# The frames are stamped by harness/frame_probe.so, preloaded into the game: it wraps the one call that presents a
 # frame, so each stamp is a tick's presentation; the game itself is unchanged. CPU time comes from the kernel's
 # schedstat of the game's process over the same 10 s.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-source "$ROOT/tests/e2e/lib.sh"
+source "$ROOT/harness/lib.sh"
 PELLIMORE=${1:-$ROOT/build/bench/pellimore}
 BENCH=${2:-$ROOT/build/bench/bench}
+# harness/frame_probe.cpp, built beside the game.
+PROBE=$(dirname "$PELLIMORE")/harness/frame_probe.so
 SECONDS_OF_PLAY=${3:-10}
-[ -x "$PELLIMORE" ] && [ -f "$BENCH/pacing_probe.so" ] && [ -x "$BENCH/busy_poll" ] ||
+[ -x "$PELLIMORE" ] && [ -f "$PROBE" ] && [ -x "$BENCH/busy_poll" ] ||
   fail "build first: cmake -B build/bench -DPELLIMORE_BENCH=ON && cmake --build build/bench"
 
 cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 
 start_x 1024x768
 LOG=$E2E_TMP/frames
-export LD_PRELOAD=$BENCH/pacing_probe.so PELLIMORE_PROBE_LOG=$LOG
+export LD_PRELOAD=$PROBE PELLIMORE_PROBE_LOG=$LOG
 start_game -slow
 unset LD_PRELOAD PELLIMORE_PROBE_LOG
 press space

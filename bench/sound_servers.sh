@@ -7,14 +7,16 @@
 #   (0: no drop-out run).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-source "$ROOT/tests/e2e/lib.sh"
-source "$ROOT/tests/e2e/sound_lib.sh"
+source "$ROOT/harness/lib.sh"
+source "$ROOT/harness/sound_lib.sh"
 PELLIMORE=${1:-$ROOT/build/bench/pellimore}
 BENCH=${2:-$ROOT/build/bench/bench}
+# harness/frame_probe.cpp, built beside the game.
+PROBE=$(dirname "$PELLIMORE")/harness/frame_probe.so
 LATENCY_SECONDS=${LATENCY_SECONDS:-60}
 DROPOUT_SECONDS=${DROPOUT_SECONDS:-300}
 RUNS=${RUNS:-10}
-[ -x "$PELLIMORE" ] && [ -f "$BENCH/pacing_probe.so" ] && [ -x "$BENCH/sound_latency" ] ||
+[ -x "$PELLIMORE" ] && [ -f "$PROBE" ] && [ -x "$BENCH/sound_latency" ] ||
   fail "build first: cmake -B build/bench -DPELLIMORE_BENCH=ON && cmake --build build/bench"
 
 first_drawn() { awk '$2 == 1 { print $1; exit }' "$1" 2>/dev/null | grep -q .; }
@@ -29,7 +31,7 @@ startup() {
     rm -f "$log" "$log.exec"
     (
       echo "${EPOCHREALTIME/./}" >"$log.exec"
-      exec env "$@" LD_PRELOAD="$BENCH/pacing_probe.so" PELLIMORE_PROBE_LOG="$log" "$PELLIMORE" -slow
+      exec env "$@" LD_PRELOAD="$PROBE" PELLIMORE_PROBE_LOG="$log" "$PELLIMORE" -slow
     ) >/dev/null 2>&1 &
     pid=$!
     E2E_PIDS+=("$pid")

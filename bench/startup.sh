@@ -1,15 +1,17 @@
 #!/bin/bash
 # Start-up of the real game under Xvfb with a window manager: from exec to the first presented frame that shows a
 # picture, and the peak memory then. Ten runs; prints markdown table rows. Usage: startup.sh [PELLIMORE] [BENCH-DIR]
-# The frame's moment comes from bench/pacing_probe.so, preloaded into the game; the exec's from the shell just
+# The frame's moment comes from harness/frame_probe.so, preloaded into the game; the exec's from the shell just
 # before it replaces itself with the game.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-source "$ROOT/tests/e2e/lib.sh"
+source "$ROOT/harness/lib.sh"
 PELLIMORE=${1:-$ROOT/build/bench/pellimore}
 BENCH=${2:-$ROOT/build/bench/bench}
+# harness/frame_probe.cpp, built beside the game.
+PROBE=$(dirname "$PELLIMORE")/harness/frame_probe.so
 RUNS=10
-[ -x "$PELLIMORE" ] && [ -f "$BENCH/pacing_probe.so" ] ||
+[ -x "$PELLIMORE" ] && [ -f "$PROBE" ] ||
   fail "build first: cmake -B build/bench -DPELLIMORE_BENCH=ON && cmake --build build/bench"
 
 first_drawn() { awk '$2 == 1 { print $1; exit }' "$1" 2>/dev/null | grep -q .; }
@@ -26,7 +28,7 @@ for ((i = 0; i < RUNS; i++)); do
   log=$E2E_TMP/frames.$i
   (
     echo "${EPOCHREALTIME/./}" >"$E2E_TMP/exec.$i"
-    exec env "$@" LD_PRELOAD="$BENCH/pacing_probe.so" PELLIMORE_PROBE_LOG="$log" "$PELLIMORE" -slow
+    exec env "$@" LD_PRELOAD="$PROBE" PELLIMORE_PROBE_LOG="$log" "$PELLIMORE" -slow
   ) >/dev/null 2>&1 &
   pid=$!
   E2E_PIDS+=("$pid")

@@ -1,12 +1,12 @@
 # Turns binary files into byte arrays compiled into the program, so that the game reads no files at run time.
 #
-# pellimore_embed(TARGET <lib> FILES <file>...) makes one source per file that defines
+# pellimore_embed(TARGET <lib> HEADER <header> FILES <file>...) makes one source per file that defines
 #   extern const TEmbeddedFile <stem>_<ext>;   (e.g. hero_big.dib -> hero_big_dib)
-# as declared in src/assets/Embedded.h.
+# as declared in the header (src/assets/Embedded.h for the game's, src/platform/FallbackFont.h for the platform's).
 set(PELLIMORE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake)
 
 function(pellimore_embed)
-  cmake_parse_arguments(E "" "TARGET" "FILES" ${ARGN})
+  cmake_parse_arguments(E "" "TARGET;HEADER" "FILES" ${ARGN})
   set(sources)
   foreach(file IN LISTS E_FILES)
     get_filename_component(name ${file} NAME)
@@ -14,7 +14,7 @@ function(pellimore_embed)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
     add_custom_command(
       OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${out} -DSYMBOL=${symbol} -P ${PELLIMORE_EMBED_SCRIPT}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${out} -DSYMBOL=${symbol} -DHEADER=${E_HEADER} -P ${PELLIMORE_EMBED_SCRIPT}
       DEPENDS ${file} ${PELLIMORE_EMBED_SCRIPT}
       COMMENT "Embedding ${name}"
       VERBATIM)

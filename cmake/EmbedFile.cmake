@@ -5,4 +5,4 @@ math(EXPR size "${hexlen} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}
-"// Generated from ${INPUT}; do not edit.\n#include \"Embedded.h\"\n\nnamespace {\nconst unsigned char Bytes[${size} + 1] = {\n${bytes}0};\n}\n\nconst TEmbeddedFile ${SYMBOL} = {Bytes, ${size}};\n")
+"// Generated from ${INPUT}; do not edit.\n#include \"${HEADER}\"\n\nnamespace {\nconst unsigned char Bytes[${size} + 1] = {\n${bytes}0};\n}\n\nconst TEmbeddedFile ${SYMBOL} = {Bytes, ${size}};\n")

@@ -2,6 +2,8 @@
 // level to start at, then records of two bytes: a key, then the ticks that follow it.
 #pragma once
 
+#include "Keys.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -9,7 +11,7 @@
 namespace keys_format {
 
 // The keys that change the game; Esc (it ends the program) and F1 (its dialog needs a display) are left out.
-constexpr std::uint16_t Keys[] = {13, 32, 37, 38, 39, 40, 113, 114};
+constexpr std::uint16_t Keys[] = {vkReturn, vkSpace, vkLeft, vkUp, vkRight, vkDown, vkF2, vkF3};
 constexpr std::size_t HeaderSize = 5;
 // A key byte from this value on presses no key: the ticks run on their own.
 constexpr std::uint8_t NoKey = 0xF8;

@@ -1,5 +1,6 @@
 // The program's entry: the application object, its title, the main form and the message loop.
 #include "Embedded.h"
+#include "Gamepads.h"
 #include "game.h"
 
 #include <cstdio>
@@ -62,7 +63,11 @@ int main(int argc, char* argv[]) {
   Application->Icon = MAINICON_ico.Bytes();
 
   Application->Initialize();
+  if (Application->Terminated()) return Application->ExitCode();
   Application->Title = "pellimore";
+  // The application's errors in its error box, and the pads' buttons as keys.
+  Application->OnException = ShowErrorBox;
+  TGamepads Gamepads;
   Application->CreateForm(Form1);
   Application->Run();
   return Application->ExitCode();

@@ -70,7 +70,7 @@ std::int32_t RandomBelow(std::int32_t N) {
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
 
-const TFormDefinition& TForm1::Definition() const { return Form1Definition; }
+void TForm1::ReadDefinition() { ReadForm(*this, Form1Definition); }
 
 TMethod TForm1::MethodAddress(std::string_view Name) {
   if (Name == "DXTimer1Timer") return TTimerEvent([this](TObject* S, int LagCount) { DXTimer1Timer(S, LagCount); });
@@ -345,46 +345,46 @@ void TForm1::DXTimer1Timer(TObject*, int LagCount) {
 
 void TForm1::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
   switch (Key) {
-    case 13:
+    case vkReturn:
       if (GameState > gsPlaying) StartLevel();
       break;
-    case 27:
+    case vkEscape:
       Application->Terminate();
       break;
-    case 32:
+    case vkSpace:
       if (GameState == gsReady) GameState = gsPlaying;
       break;
-    case 37:
+    case vkLeft:
       if (ViewX > -8) {
         StepX = -1;
         StepY = 0;
       }
       break;
-    case 38:
+    case vkUp:
       if (ViewY > -8) {
         StepY = -1;
         StepX = 0;
       }
       break;
-    case 39:
+    case vkRight:
       if (ViewX < 32) {
         StepX = +1;
         StepY = 0;
       }
       break;
-    case 40:
+    case vkDown:
       if (ViewY < 32) {
         StepY = +1;
         StepX = 0;
       }
       break;
-    case 112:
+    case vkF1:
       if (GameState == gsReady) MessageDlg(InstructionsText, mtInformation, {mbOK}, 0);
       break;
-    case 113:
+    case vkF2:
       if (DXTimer1->Interval() < 1000) DXTimer1->SetInterval(DXTimer1->Interval() + 1);
       break;
-    case 114:
+    case vkF3:
       if (DXTimer1->Interval() > 1) DXTimer1->SetInterval(DXTimer1->Interval() - 1);
       break;
     default:

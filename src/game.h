@@ -73,7 +73,7 @@ public:
   void DrawStatusLine(const std::string& Text);
   void StartLevel();
 
-  const TFormDefinition& Definition() const override;
+  void ReadDefinition() override;
   TMethod MethodAddress(std::string_view Name) override;
   void SetPublishedField(std::string_view Name, TComponent* Component) override;
 };

@@ -1,6 +1,7 @@
 // A headless game: the real TForm1 built from its definition on SDL's dummy drivers, as the program's entry builds it.
 #pragma once
 
+#include "Gamepads.h"
 #include "game.h"
 
 #include <cstdlib>
@@ -22,9 +23,12 @@ public:
     App = std::make_unique<TApplication>();
     App->Initialize();
     App->Title = "pellimore";
+    App->OnException = ShowErrorBox;
+    Gamepads = std::make_unique<TGamepads>();
     App->CreateForm(Form1);
   }
   ~TGame() {
+    Gamepads.reset();
     App.reset();
     Form1 = nullptr;
   }
@@ -34,6 +38,7 @@ public:
   TDirectDrawSurface& Surface() const { return *Form1->DXDraw1->Surface(); }
 
   std::unique_ptr<TApplication> App;
+  std::unique_ptr<TGamepads> Gamepads;
 
 private:
   std::vector<std::string> FArgs;

@@ -351,7 +351,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Layouts, TRendererFrameTest, ::testing::ValuesIn(Layouts), LayoutName);
 
 TEST_P(TRendererFrameTest, TheWindowShowsTheFrameWhereverTheShakePutsIt) {
-  ASSERT_EQ(Form1->Presentation(), TForm::ptRenderer);
+  ASSERT_STREQ(Form1->Presentation(), "renderer");
   Clear(gsPlaying);
   ShakeTicks = 12;
   for (int T = 1; T <= 12; ++T) {

@@ -271,9 +271,7 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
     EXPECT_TRUE(L->Items[0].Copies().empty());
     if (C.Says) {
       EXPECT_EQ(std::count(Said.begin(), Said.end(), '\n'), 1) << Said;
-      EXPECT_EQ(Said.rfind(std::string(program_invocation_short_name) + ": no sound output (starting SDL audio: ", 0),
-                0u)
-          << Said;
+      EXPECT_EQ(Said.rfind("pellimore: no sound output (starting SDL audio: ", 0), 0u) << Said;
       EXPECT_NE(Said.find("no-such-driver"), std::string::npos) << Said;
       EXPECT_NE(Said.find("); playing silently\n"), std::string::npos) << Said;
     } else {
@@ -629,7 +627,6 @@ TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilentl
   ASSERT_EQ(List->Items[1].Copies().size(), 1u);
   EXPECT_TRUE(WaitUntil([&] { return !AnySounding(List->Items[1]); })) << "the play after the return is not mixed";
   std::string Said = testing::internal::GetCapturedStderr();
-  const std::string Name = program_invocation_short_name;
-  EXPECT_EQ(Said, Name + ": sound output lost (removed); playing silently until it is back\n" + Name +
-                      ": sound output is back\n");
+  EXPECT_EQ(Said, "pellimore: sound output lost (removed); playing silently until it is back\n"
+                  "pellimore: sound output is back\n");
 }

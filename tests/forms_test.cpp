@@ -13,7 +13,7 @@ public:
   TFormDefinition Def;
   std::function<void(std::uint16_t)> Keys;
   std::function<void(int)> Ticks;
-  const TFormDefinition& Definition() const override { return Def; }
+  void ReadDefinition() override { ReadForm(*this, Def); }
   TMethod MethodAddress(std::string_view Name) override {
     if (Name == "Key") return TKeyEvent([this](TObject*, std::uint16_t& K, TShiftState) { Keys(K); });
     if (Name == "Tick") return TTimerEvent([this](TObject*, int Lag) { Ticks(Lag); });

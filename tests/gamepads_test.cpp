@@ -2,6 +2,7 @@
 #include "FormDefinition.h"
 #include "GameFixture.h"
 #include "Gamepads.h"
+#include "virtual_pad.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ public:
   using TForm::TForm;
   TFormDefinition Def;
   std::vector<std::uint16_t> Keys;
-  const TFormDefinition& Definition() const override { return Def; }
+  void ReadDefinition() override { ReadForm(*this, Def); }
   TMethod MethodAddress(std::string_view Name) override {
     if (Name == "Key") return TKeyEvent([this](TObject*, std::uint16_t& K, TShiftState) { Keys.push_back(K); });
     return {};
@@ -28,13 +29,7 @@ public:
 class TVirtualPad {
 public:
   TVirtualPad() {
-    SDL_VirtualJoystickDesc Desc{};
-    Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    Desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    Desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    Desc.name = "virtual pad";
-    const int Index = SDL_JoystickAttachVirtualEx(&Desc);
+    const int Index = AttachVirtualPad("virtual pad");
     EXPECT_GE(Index, 0) << SDL_GetError();
     FStick = SDL_JoystickOpen(Index);
     EXPECT_NE(FStick, nullptr) << SDL_GetError();
@@ -76,7 +71,7 @@ protected:
     // SDL's headless video driver gives no window the focus, and SDL keeps a pad's input from unfocused programs.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     App.Initialize();
-    ASSERT_NE(App.Gamepads(), nullptr);
+    Pads = std::make_unique<TGamepads>();
     App.CreateForm(Form);
     Form->Def.OnKeyDown = "Key";
     ReadForm(*Form, Form->Def);
@@ -86,10 +81,11 @@ protected:
   // Handles messages until the application has opened Count pads, for at most a generous five seconds.
   void WaitForPads(int Count) {
     const Uint32 Start = SDL_GetTicks();
-    while (App.Gamepads()->Count() != Count && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
-    ASSERT_EQ(App.Gamepads()->Count(), Count);
+    while (Pads->Count() != Count && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
+    ASSERT_EQ(Pads->Count(), Count);
   }
   TApplication App;
+  std::unique_ptr<TGamepads> Pads;
   TKeyForm* Form = nullptr;
 };
 
@@ -170,14 +166,15 @@ TEST(GamepadsAtTheStart, APadPluggedInBeforeTheGameStartsIsOpenedAndPlays) {
   {
     TApplication App;
     App.Initialize();
+    TGamepads Pads;
     TKeyForm* Form = nullptr;
     App.CreateForm(Form);
     Form->Def.OnKeyDown = "Key";
     ReadForm(*Form, Form->Def);
     Form->Show();
     const Uint32 Start = SDL_GetTicks();
-    while (App.Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
-    ASSERT_EQ(App.Gamepads()->Count(), 1);
+    while (Pads.Count() != 1 && SDL_GetTicks() - Start < 5000) App.ProcessMessages();
+    ASSERT_EQ(Pads.Count(), 1);
     Pad.Press(SDL_CONTROLLER_BUTTON_Y);
     EXPECT_EQ(Form->Keys, std::vector<std::uint16_t>{112});
     Pad.Unplug();
@@ -213,8 +210,8 @@ TEST(GamepadsInTheGame, EachButtonDoesWhatItsKeyDoesUnderTheSameGuard) {
     TGame Game;
     TVirtualPad Pad;
     const Uint32 Start = SDL_GetTicks();
-    while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
-    ASSERT_EQ(Application->Gamepads()->Count(), 1);
+    while (Game.Gamepads->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+    ASSERT_EQ(Game.Gamepads->Count(), 1);
     GameState = C.State;
     ViewX = C.ViewX;
     StepX = C.StepX;
@@ -233,8 +230,8 @@ TEST(GamepadsInTheGame, BackEndsTheProgram) {
   TGame Game;
   TVirtualPad Pad;
   const Uint32 Start = SDL_GetTicks();
-  while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
-  ASSERT_EQ(Application->Gamepads()->Count(), 1);
+  while (Game.Gamepads->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+  ASSERT_EQ(Game.Gamepads->Count(), 1);
   GameState = gsPlaying;
   Pad.Press(SDL_CONTROLLER_BUTTON_BACK);
   EXPECT_TRUE(Application->Terminated());
@@ -284,16 +281,11 @@ TEST(GamepadsInTheGame, YShowsTheInstructionsAndAStartOrBPressTheirOK) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     {
       TGame Game;
-      SDL_VirtualJoystickDesc Desc{};
-      Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-      Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-      Desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-      Desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-      SDL_Joystick* Stick = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&Desc));
+      SDL_Joystick* Stick = SDL_JoystickOpen(AttachVirtualPad(nullptr));
       ASSERT_NE(Stick, nullptr) << SDL_GetError();
       const Uint32 Start = SDL_GetTicks();
-      while (Application->Gamepads()->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
-      ASSERT_EQ(Application->Gamepads()->Count(), 1);
+      while (Game.Gamepads->Count() != 1 && SDL_GetTicks() - Start < 5000) Application->ProcessMessages();
+      ASSERT_EQ(Game.Gamepads->Count(), 1);
       bool OpenAfterOthers = false;
       auto Set = [](SDL_GameControllerButton B, Uint8 Down) {
         return [=](SDL_Joystick* S) { ASSERT_EQ(SDL_JoystickSetVirtualButton(S, B, Down), 0) << SDL_GetError(); };

@@ -1,15 +1,7 @@
 // The pictures, waves and icon that are compiled into the program.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
-
-struct TEmbeddedFile {
-  const unsigned char* Data;
-  std::size_t Size;
-  std::span<const std::uint8_t> Bytes() const { return {Data, Size}; }
-};
+#include "Classes.h"
 
 // Each in its storage form: a picture is its graphic-class prefix and packed DIB, a wave is the whole RIFF file.
 extern const TEmbeddedFile hero_dib;
@@ -20,5 +12,3 @@ extern const TEmbeddedFile MAINICON_ico;
 extern const TEmbeddedFile sugar_cube_wav;
 extern const TEmbeddedFile red_stone_wav;
 extern const TEmbeddedFile yellow_stone_wav;
-// The platform's fallback font, DejaVu Sans, built in from the system's copy (its licence: DejaVuSans.LICENSE).
-extern const TEmbeddedFile DejaVuSans_ttf;

@@ -1,7 +1,10 @@
-// Ownership and lookup of components.
+// Ownership and lookup of components, the command line, and the lines the program writes to standard error.
 #include "Classes.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <cstdio>
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
   if (FOwner) FOwner->FComponents.push_back(this);
@@ -30,3 +33,44 @@ void TComponent::NotifyActiveChanged(bool Active) {
   ActiveChanged(Active);
   for (TComponent* C : FComponents) C->NotifyActiveChanged(Active);
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The command line
+
+static std::vector<std::string> CommandLine;
+
+void SetCommandLine(int Argc, const char* const* Argv) { CommandLine.assign(Argv, Argv + Argc); }
+int ParamCount() { return CommandLine.empty() ? 0 : static_cast<int>(CommandLine.size()) - 1; }
+std::string ParamStr(int Index) {
+  return Index >= 0 && Index < static_cast<int>(CommandLine.size()) ? CommandLine[Index] : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Standard error
+
+void Say(std::string_view Text) {
+  std::string Line = "pellimore: ";
+  for (const char C : Text) {
+    const auto Byte = static_cast<unsigned char>(C);
+    if (Byte >= 0x20 && Byte != 0x7F) {
+      Line += C;
+      continue;
+    }
+    switch (Byte) {
+      case '\n': Line += "\\n"; break;
+      case '\t': Line += "\\t"; break;
+      case '\r': Line += "\\r"; break;
+      default: {
+        static const char Hex[] = "0123456789abcdef";
+        Line += "\\x";
+        Line += Hex[Byte >> 4];
+        Line += Hex[Byte & 15];
+      }
+    }
+  }
+  Line += '\n';
+  // One write for the whole line, so that the audio thread's lines and the main thread's never mix.
+  std::fwrite(Line.data(), 1, Line.size(), stderr);
+}
+
+void SaySDLError(std::string_view Doing) { Say(std::string(Doing) + ": " + SDL_GetError()); }

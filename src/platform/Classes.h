@@ -1,6 +1,8 @@
-// The base of every platform object: ownership of components, names, loading and the platform's errors.
+// The base of every platform object: ownership of components, names, loading, the platform's errors, the command
+// line and the one way to standard error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -10,6 +12,13 @@
 #include <vector>
 
 using TBytes = std::span<const std::uint8_t>;
+
+// Bytes compiled into the program (the pictures, waves and icon the game carries, the fallback font).
+struct TEmbeddedFile {
+  const unsigned char* Data;
+  std::size_t Size;
+  TBytes Bytes() const { return {Data, Size}; }
+};
 
 class TObject {
 public:
@@ -46,3 +55,15 @@ private:
   // Owned components in creation order; destroyed in reverse order.
   std::vector<TComponent*> FComponents;
 };
+
+// The command line: ParamStr(0) is the program's own path.
+void SetCommandLine(int Argc, const char* const* Argv);
+int ParamCount();
+std::string ParamStr(int Index);
+
+// Writes one line to standard error: "pellimore: ", then Text with its control bytes escaped (\n, \t, \xNN), so
+// that nothing a message carries along (a file's bytes, a name from outside) can break the line or move the
+// terminal's cursor. Every message of the program goes this way.
+void Say(std::string_view Text);
+// The same, for a failure of SDL's: "pellimore: Doing: " and SDL's own reason.
+void SaySDLError(std::string_view Doing);

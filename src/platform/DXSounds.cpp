@@ -10,7 +10,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -29,9 +28,6 @@ struct TOpenFailure : Exception {
       : Exception(WithSDLError ? CannotInitialize(What) : What),
         Cause(WithSDLError ? What + ": " + SDL_GetError() : What) {}
 };
-
-// One line on standard error, in the program's name.
-void Say(const std::string& Line) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, Line.c_str()); }
 
 // ALSA writes its own complaints ("ALSA lib pcm.c:...") to standard error while SDL probes for a card; the
 // failure that matters reaches the player once, in our own words. Loaded by name, so the game runs without ALSA.

@@ -1,14 +1,13 @@
 // The message dialog's window: its layout, its drawing with our fonts and shapes, its keys and clicks, its loop.
 #include "Dialogs.h"
 
-#include "DIB.h"
 #include "Graphics.h"
+#include "XErrors.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -17,8 +16,18 @@ std::vector<TMessageForm*> OpenForms;
 
 // Dialog windows are hidden when a dialog closes and used again by the next one, and destroyed only at the end of
 // the run. On X11, SDL 2.26 sends each wake-up of its event wait to its newest window over a second connection; a
-// wake-up that reaches the server just after that window was destroyed is an X error, which ends the program.
+// wake-up that reaches the server just after that window was destroyed is an X error.
 std::vector<SDL_Window*> SpareWindows;
+
+// Destroys the windows that closed dialogs left for the next ones, at the end of the application's run.
+void ReleaseDialogWindows() {
+  for (SDL_Window* Window : SpareWindows) SDL_DestroyWindow(Window);
+  SpareWindows.clear();
+}
+
+// How long a closed dialog waits for the window manager to take its frame away, in milliseconds; openbox takes a
+// few, a busy machine more.
+constexpr std::uint32_t ReleaseLimit = 500;
 
 bool OnWayland() {
   const char* Driver = SDL_GetCurrentVideoDriver();
@@ -28,8 +37,7 @@ bool OnWayland() {
 // Ties the dialog to the form it stands over: a transient window on X11, a child toplevel on Wayland, where the
 // compositor keeps it above its parent and gives the parent the keyboard back when it goes.
 void TieTo(SDL_Window* Dialog, SDL_Window* Owner) {
-  if (Owner && SDL_SetWindowModalFor(Dialog, Owner) != 0)
-    std::fprintf(stderr, "Cannot keep the dialog above the main form: %s\n", SDL_GetError());
+  if (Owner && SDL_SetWindowModalFor(Dialog, Owner) != 0) SaySDLError("Cannot keep the dialog above the main form");
 }
 
 // A closed dialog's window: kept hidden for the next dialog, but on Wayland destroyed. A hidden Wayland window keeps
@@ -40,8 +48,22 @@ void PutAway(SDL_Window* Window) {
     SDL_DestroyWindow(Window);
   } else {
     SDL_HideWindow(Window);
+    // SDL 2.26 answers each move of a window it hears of by asking for the coordinates of the window's parent; a
+    // move that it reads while the window manager takes the frame away names a frame that is gone by then, an X
+    // error. Events are read again only once the window is the root's own.
+    if (!AwaitReleaseByWindowManager(Window, ReleaseLimit)) Say("the window manager kept the closed dialog's frame");
     SpareWindows.push_back(Window);
+    if (Application) Application->AddShutdown(ReleaseDialogWindows);
   }
+}
+
+// A hidden dialog window that the window manager has let go of, taken from the spares; null if there is none.
+SDL_Window* SpareWindow() {
+  const auto Free = std::find_if(SpareWindows.begin(), SpareWindows.end(), ReleasedByWindowManager);
+  if (Free == SpareWindows.end()) return nullptr;
+  SDL_Window* Window = *Free;
+  SpareWindows.erase(Free);
+  return Window;
 }
 
 SDL_Window* OwnerWindow() {
@@ -96,7 +118,7 @@ std::vector<std::string> BreakLines(const std::string& Msg, TCanvasFont& Font, i
 void Fill(SDL_Surface* S, int X, int Y, int W, int H, Uint32 Color) {
   const SDL_Rect R{X, Y, W, H};
   if (SDL_FillRect(S, &R, SDL_MapRGB(S->format, Color >> 16, (Color >> 8) & 0xFF, Color & 0xFF)) != 0)
-    std::fprintf(stderr, "Cannot draw the dialog: %s\n", SDL_GetError());
+    SaySDLError("Cannot draw the dialog");
 }
 
 // A shape given by whether a point lies inside it, blended over the picture with 4 x 4 samples per pixel so that
@@ -180,10 +202,10 @@ int Run(const std::string& Caption, const std::string& Msg, TMsgDlgType Kind, bo
       TMessageForm Form(Caption, Msg, Kind, RunsIdle);
       return Form.ShowModal();
     } catch (const std::exception& E) {
-      std::fprintf(stderr, "Cannot show the dialog: %s\n", E.what());
+      Say(std::string("Cannot show the dialog: ") + E.what());
     }
   }
-  if (SayWithout) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Msg.c_str());
+  if (SayWithout) Say(Caption + ": " + Msg);
   return mrOk;
 }
 
@@ -198,11 +220,6 @@ TMessageForm::~TMessageForm() {
   OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
 }
 
-void ReleaseDialogWindows() {
-  for (SDL_Window* Window : SpareWindows) SDL_DestroyWindow(Window);
-  SpareWindows.clear();
-}
-
 TMessageForm* ActiveMessageForm() { return OpenForms.empty() ? nullptr : OpenForms.back(); }
 
 void TMessageForm::Layout() {
@@ -211,8 +228,7 @@ void TMessageForm::Layout() {
   int Display = Owner ? SDL_GetWindowDisplayIndex(Owner) : 0;
   if (Display < 0) Display = 0;
   SDL_Rect Screen{0, 0, 1024, 768};
-  if (SDL_GetDisplayUsableBounds(Display, &Screen) != 0)
-    std::fprintf(stderr, "Cannot read the screen's size for the dialog: %s\n", SDL_GetError());
+  if (SDL_GetDisplayUsableBounds(Display, &Screen) != 0) SaySDLError("Cannot read the screen's size for the dialog");
   // At most half the screen wide, as the form library has it, and no wider than reads well.
   const int TextWidth = std::clamp(Screen.w / 2, 200, 440);
   FLines = BreakLines(FMsg, *FFont, TextWidth);
@@ -232,9 +248,8 @@ void TMessageForm::Layout() {
 
   FPicture = SDL_CreateRGBSurfaceWithFormat(0, FWidth, FHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
-  if (!SpareWindows.empty()) {
-    FWindow = SpareWindows.back();
-    SpareWindows.pop_back();
+  // Moving a window that the window manager still frames can end in the same X error.
+  if ((FWindow = SpareWindow())) {
     SDL_SetWindowTitle(FWindow, FCaption.c_str());
     SDL_SetWindowSize(FWindow, FWidth, FHeight);
     SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(Display), SDL_WINDOWPOS_CENTERED_DISPLAY(Display));
@@ -246,15 +261,7 @@ void TMessageForm::Layout() {
   // An X window manager reads the transient hint when the window maps; a Wayland window has a toplevel to tie only
   // while it is shown.
   if (!OnWayland()) TieTo(FWindow, Owner);
-  if (Application && !Application->Icon.empty()) {
-    try {
-      SDL_Surface* Icon = CreateIconSurface(Application->Icon);
-      SDL_SetWindowIcon(FWindow, Icon);
-      SDL_FreeSurface(Icon);
-    } catch (const std::exception& E) {
-      std::fprintf(stderr, "%s: %s\n", FCaption.c_str(), E.what());
-    }
-  }
+  if (Application) Application->ApplyIcon(FWindow);
 }
 
 void TMessageForm::ButtonBounds(int& X, int& Y, int& W, int& H) const {
@@ -279,8 +286,7 @@ void TMessageForm::Paint() {
     if (FLines[I].empty()) continue;
     SDL_Surface* Glyphs = FFont->Rendered(FLines[I], Ink);
     SDL_Rect At{FTextLeft, FTextTop + static_cast<int>(I) * FFont->LineSkip(), Glyphs->w, Glyphs->h};
-    if (SDL_BlitSurface(Glyphs, nullptr, S, &At) != 0)
-      std::fprintf(stderr, "Cannot draw the dialog's text: %s\n", SDL_GetError());
+    if (SDL_BlitSurface(Glyphs, nullptr, S, &At) != 0) SaySDLError("Cannot draw the dialog's text");
   }
   // The default button: a black frame, its face raised (sunken while the mouse holds it), the focus mark inside.
   const int X = FButtonLeft, Y = FButtonTop, W = ButtonWidth, H = ButtonHeight;
@@ -296,16 +302,12 @@ void TMessageForm::Paint() {
   for (int J = Y + 4; J < Y + H - 4; J += 2) Pixels[J * Pitch + X + 4] = Pixels[J * Pitch + X + W - 5] = Dot;
   SDL_Surface* Label = FFont->Rendered("OK", Ink);
   SDL_Rect At{X + (W - Label->w) / 2 + Down, Y + (H - Label->h) / 2 + Down, Label->w, Label->h};
-  if (SDL_BlitSurface(Label, nullptr, S, &At) != 0)
-    std::fprintf(stderr, "Cannot draw the dialog's button: %s\n", SDL_GetError());
+  if (SDL_BlitSurface(Label, nullptr, S, &At) != 0) SaySDLError("Cannot draw the dialog's button");
 
   SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
-  if (!Target) {
-    std::fprintf(stderr, "Cannot draw the dialog: %s\n", SDL_GetError());
-    return;
-  }
+  if (!Target) return SaySDLError("Cannot draw the dialog");
   if (SDL_BlitSurface(S, nullptr, Target, nullptr) != 0 || SDL_UpdateWindowSurface(FWindow) != 0)
-    std::fprintf(stderr, "Cannot show the dialog: %s\n", SDL_GetError());
+    SaySDLError("Cannot show the dialog");
 }
 
 void TMessageForm::Press() {
@@ -391,7 +393,7 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons, int)
   return Run(Caption ? Caption : (Application ? Application->Title : ""), Msg, DlgType, true, true);
 }
 
-void ShowErrorBox(const std::string& Caption, const std::string& Msg) {
+void ShowErrorBox(TObject*, const std::exception& E) {
   // The application has already said it on standard error.
-  Run(Caption, Msg, mtError, false, false);
+  Run(Application ? Application->Title : "", E.what(), mtError, false, false);
 }

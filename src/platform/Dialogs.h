@@ -71,8 +71,6 @@ TMessageForm* ActiveMessageForm();
 // text goes to standard error instead, and the answer is OK.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 
-// Destroys the windows that closed dialogs left for the next ones; the application does it at the end of the run.
-void ReleaseDialogWindows();
-
-// The application's error box, of the error kind: no idle processing, and so no tick, while it is open.
-void ShowErrorBox(const std::string& Caption, const std::string& Msg);
+// The application's error box, of the error kind, under the application's title: no idle processing, and so no
+// tick, while it is open. The program's entry makes it the application's OnException.
+void ShowErrorBox(TObject* Sender, const std::exception& E);

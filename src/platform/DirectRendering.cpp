@@ -1,17 +1,18 @@
 // Asks the X server of a window, through Xlib, whether it offers direct rendering, without loading GL to find out.
 #include "DirectRendering.h"
 
+#include "Classes.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <cstdio>
 #include <initializer_list>
 
 bool DirectRendering(SDL_Window* Window) {
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);
   if (!SDL_GetWindowWMInfo(Window, &Info)) {
-    std::fprintf(stderr, "pellimore: cannot ask the X server about direct rendering: %s\n", SDL_GetError());
+    SaySDLError("cannot ask the X server about direct rendering");
     return false;
   }
   if (Info.subsystem != SDL_SYSWM_X11) return false;

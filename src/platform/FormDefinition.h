@@ -33,3 +33,7 @@ struct TFormDefinition {
   int TextHeight = 13;
   std::vector<TComponentDefinition> Components;
 };
+
+// Builds a form's components and settings from its definition, binds their events by name and completes their
+// loading; a form's ReadDefinition calls it with its own definition.
+void ReadForm(TForm& Form, const TFormDefinition& Definition);

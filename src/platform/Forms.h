@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Classes.h"
+#include "Graphics.h"
+#include "Keys.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,22 +17,13 @@
 
 struct SDL_Window;
 struct SDL_Surface;
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Rect;
 union SDL_Event;
-struct TFormDefinition;
-
-// An RGB value: red in bits 0-7, green in 8-15, blue in 16-23.
-using TColor = std::uint32_t;
-constexpr TColor RGB(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return R | (G << 8) | (B << 16); }
+class TPresenter;
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = std::set<TBorderIcon>;
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
-enum TShiftStateItem { ssShift, ssAlt, ssCtrl };
-using TShiftState = std::set<TShiftStateItem>;
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 // A form's default font, kept as stored.
 struct TFont {
@@ -48,6 +41,7 @@ constexpr TCursor crDrag = -12;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 using TTimerEvent = std::function<void(TObject* Sender, int LagCount)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 // A published method of a form, found by name when the definition binds an event.
 using TMethod = std::variant<std::monostate, TNotifyEvent, TKeyEvent, TTimerEvent>;
 
@@ -73,16 +67,24 @@ public:
   virtual bool RunsIdle() const = 0;
 };
 
+// Something that takes some of SDL's events before the application dispatches them (the gamepads).
+class TEventFilter {
+public:
+  virtual ~TEventFilter() = default;
+  // True when the event was taken and goes no further.
+  virtual bool FilterEvent(const SDL_Event& Event) = 0;
+};
+
 class TForm;
 class TControl;
-class TGamepads;
 
 class TApplication : public TComponent {
 public:
   TApplication();
   ~TApplication() override;
 
-  // Starts SDL's video and event subsystems.
+  // Starts SDL's video and event subsystems. Without a display it says so and terminates with exit code 1: the
+  // program's entry then ends before it makes a form.
   void Initialize();
   std::string Title;
   // The program's icon (a Windows .ico file), given to every window it opens.
@@ -106,8 +108,12 @@ public:
   bool Terminated() const { return FTerminated; }
   int ExitCode() const { return FExitCode; }
 
-  // Shows an error that a handler or a tick raised; the program then goes on.
+  // Shows an error that a handler or a tick raised: on standard error, and through OnException while the main
+  // form is on the screen (the error box, where the program has dialogs). The program then goes on.
   void ShowException(const std::exception& E);
+  TExceptionEvent OnException;
+  // Puts the program's icon on a window of its own.
+  void ApplyIcon(SDL_Window* Window) const;
 
   bool Active() const { return FActive; }
   // Activation as the window system reports it; tests use it to switch away and back.
@@ -116,6 +122,8 @@ public:
   int ModalLevel() const { return static_cast<int>(FModal.size()); }
   void BeginModal(TModalWindow* Window);
   void EndModal(TModalWindow* Window);
+  // The modal window opened last and still open, or nullptr.
+  TModalWindow* TopModal() const { return FModal.empty() ? nullptr : FModal.back(); }
   // Focus leaving one of our windows for another of them comes as a loss and a gain, not always in one batch of
   // events: a loss makes the application inactive only when no window of ours has the focus this long after it.
   static constexpr std::uint32_t FocusGrace = 100;
@@ -124,8 +132,11 @@ public:
   void RemoveIdleClient(TIdleClient* Client);
   void RegisterForm(TForm* Form);
   void UnregisterForm(TForm* Form);
-  // The gamepads plugged in, once Initialize has run.
-  TGamepads* Gamepads() const { return FGamepads.get(); }
+  void AddEventFilter(TEventFilter* Filter);
+  void RemoveEventFilter(TEventFilter* Filter);
+  // Registers something to run at the end of the run, after the forms are gone and before SDL is: what a unit
+  // keeps for the whole run (the dialogs' spare windows) is given back there. Registered once however often.
+  void AddShutdown(void (*Proc)());
 
 private:
   void Dispatch(const SDL_Event& Event);
@@ -143,6 +154,8 @@ private:
   TForm* FMainForm = nullptr;
   std::vector<TForm*> FForms;
   std::vector<TIdleClient*> FIdleClients;
+  std::vector<TEventFilter*> FEventFilters;
+  std::vector<void (*)()> FShutdown;
   bool FInitialized = false;
   bool FTerminated = false;
   int FExitCode = 0;
@@ -152,18 +165,9 @@ private:
   std::uint32_t FFocusWindow = 0;
   bool FFocusLost = false;
   std::uint32_t FFocusLostAt = 0;
-  std::unique_ptr<TGamepads> FGamepads;
 };
 
 extern TApplication* Application;
-
-// Builds a form's components and settings from its definition, binds their events by name and completes their loading.
-void ReadForm(TForm& Form, const TFormDefinition& Definition);
-
-// The command line: ParamStr(0) is the program's own path.
-void SetCommandLine(int Argc, const char* const* Argv);
-int ParamCount();
-std::string ParamStr(int Index);
 
 class TScreen {
 public:
@@ -215,6 +219,9 @@ public:
 
   // Reads the definition, runs OnCreate and shows the form when it is Visible.
   void Create();
+  // Creates the form's components and settings from its definition (the form definition unit's ReadForm does it);
+  // a form without one has none.
+  virtual void ReadDefinition() {}
 
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle Value) { FBorderStyle = Value; }
@@ -257,16 +264,12 @@ public:
   bool FullScreen() const { return FFullScreen; }
   // Puts a control's picture on the window at the control's place, the form's colour around it.
   void PresentControl(SDL_Surface* Picture, int X, int Y);
-  // How frames reach the screen: through SDL's renderer where it runs on a real GPU, which then enlarges them, or
-  // into the window's own surface where the only renderer is a software rasteriser.
-  enum TPresentation { ptWindowSurface, ptRenderer };
-  TPresentation Presentation() const { return FRenderer ? ptRenderer : ptWindowSurface; }
+  // The path by which frames reach the screen ("renderer", "surface"), chosen when the window is first shown.
+  const char* Presentation() const;
 
   void KeyDown(std::uint16_t& Key, TShiftState Shift);
   void RepaintControls();
 
-  // The definition that creates this form's components and settings.
-  virtual const TFormDefinition& Definition() const = 0;
   // The form's published methods, by name, for the definition's event bindings.
   virtual TMethod MethodAddress(std::string_view Name);
   // Points the form's published field of that name at a component the definition created.
@@ -276,28 +279,12 @@ public:
 
 private:
   void FrameSize(int& W, int& H) const;
-  void ApplyIcon();
-  void ChoosePresentation();
-  // The frame as the screen shows it before any enlarging: the client area, or the full screen's logical picture.
-  // Changed is set to the part of it that differs from the frame composed before.
-  SDL_Surface* Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, SDL_Rect& Changed);
-  void PresentByRenderer(SDL_Surface* Picture, int X, int Y);
-  void PresentIntoSurface(SDL_Surface* Picture, int X, int Y);
 
   std::string FCaption;
   TBorderStyle FBorderStyle = bsSizeable;
   int FWidth = 0, FHeight = 0;
   SDL_Window* FWindow = nullptr;
+  std::unique_ptr<TPresenter> FPresenter;
   bool FFullScreen = false;
-  int FLogicalWidth = 0, FLogicalHeight = 0;
-  SDL_Surface* FComposed = nullptr;
-  // Where the picture was composed last, and on which colour: the form's colour around it stays until it moves.
-  int FComposedX = 0, FComposedY = 0;
-  TColor FComposedColor = 0;
-  SDL_Renderer* FRenderer = nullptr;
-  SDL_Texture* FTexture = nullptr;
-  // Whether the window surface's bars and form colour must be drawn again (first frame, new size, uncovered).
-  bool FRepaintAll = true;
-  int FTargetWidth = 0, FTargetHeight = 0;
   std::vector<TControl*> FControls;
 };

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 #include <map>
-#include <string>
 
 struct _SDL_GameController;
 
 // Every pad that SDL's game-controller layer maps, opened when plugged in and closed when pulled out. A button or a
 // new stick direction becomes a key-down with the keyboard's code, sent to the window that has the keyboard focus,
-// so that the form or the dialog there takes it through the one key path.
-class TGamepads : public TIdleClient {
+// so that the form or the dialog there takes it through the one key path. The program's entry makes one once the
+// application is initialized; it takes the pad events from the application until it goes.
+class TGamepads : public TEventFilter {
 public:
   TGamepads();
   ~TGamepads() override;
@@ -20,16 +20,13 @@ public:
   TGamepads& operator=(const TGamepads&) = delete;
 
   // Takes the pad events; true when Event was one of them.
-  bool HandleEvent(const SDL_Event& Event);
+  bool FilterEvent(const SDL_Event& Event) override;
   // Pads open now.
   int Count() const { return static_cast<int>(FPads.size()); }
 
   // Stick positions, as parts of the full deflection (32767), at which a direction is taken and let go again.
   static constexpr int TakeAt = 16000;
   static constexpr int LetGoAt = 8000;
-
-  void DoIdle() override;
-  std::uint32_t IdleDue() const override;
 
 private:
   struct TPad {
@@ -42,17 +39,10 @@ private:
   };
   void Open(int DeviceIndex);
   void Close(std::int32_t InstanceID);
-  void Button(std::uint8_t Button);
   void Axis(TPad& Pad, std::uint8_t Axis, std::int16_t Value);
-  void OpenTestPad(const std::string& Path);
-  void ReadTestPad();
 
   bool FStarted = false;
   std::map<std::int32_t, TPad> FPads;
-  // The scripted pad of the end-to-end tests: its instance and the command pipe it is read from.
-  std::int32_t FTestPad = -1;
-  int FTestPipe = -1;
-  std::string FTestLine;
 };
 
 // Sends a key press (key-down, then key-up) with a virtual-key code to the open dialog, else to the window that has

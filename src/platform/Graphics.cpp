@@ -1,14 +1,11 @@
 // Fonts on SDL_ttf and fontconfig, with the DejaVu Sans the program carries for systems without fonts.
 #include "Graphics.h"
 
-#include "Embedded.h"
+#include "FallbackFont.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
-
-#include <cstdio>
-
 
 namespace {
 
@@ -28,7 +25,7 @@ TCanvasFont::TCanvasFont(const std::string& Name, int Size) : FName(Name), FSize
   if (!FFile.empty()) {
     FFont = TTF_OpenFontDPI(FFile.c_str(), Size, 96, 96);
     // A file fontconfig lists but SDL_ttf cannot read costs the name its own face, not the text.
-    if (!FFont) std::fprintf(stderr, "Cannot open the font %s: %s\n", FFile.c_str(), TTF_GetError());
+    if (!FFont) Say("Cannot open the font " + FFile + ": " + TTF_GetError());
   }
   if (!FFont) {
     FFile.clear();

@@ -1,11 +1,16 @@
-// Fonts for text on surfaces and dialogs: found by family name through fontconfig, opened with SDL_ttf at 96 dots
-// per inch, the program's own DejaVu Sans when the system has none.
+// Colours, and fonts for text on surfaces and dialogs: found by family name through fontconfig, opened with SDL_ttf
+// at 96 dots per inch, the program's own DejaVu Sans when the system has none.
 #pragma once
 
-#include "Forms.h"
+#include "Classes.h"
 
+#include <cstdint>
 #include <list>
 #include <string>
+
+// An RGB value: red in bits 0-7, green in 8-15, blue in 16-23.
+using TColor = std::uint32_t;
+constexpr TColor RGB(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return R | (G << 8) | (B << 16); }
 
 struct _TTF_Font;
 struct SDL_Surface;

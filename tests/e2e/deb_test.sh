@@ -4,7 +4,7 @@
 # unpacks. Usage: deb_test.sh PACKAGE.deb
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 DEB=${1:?path to the .deb}
 [ -s "$DEB" ] || fail "no package at $DEB"
 ROOT=$E2E_TMP/root

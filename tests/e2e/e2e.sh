@@ -1,12 +1,13 @@
 #!/bin/bash
 # End-to-end cases: the real game in a private X server under a window manager, driven by XTEST keys and read
-# back from screenshots, the caption and the process's exit. Usage: e2e.sh CASE PATH-TO-PELLIMORE
+# back from screenshots, the caption and the process's exit. Usage: e2e.sh CASE PATH-TO-PELLIMORE [TEST-PAD-LIBRARY]
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
+TEST_PAD=${3:-}
 [ -x "$PELLIMORE" ] || fail "no game at $PELLIMORE"
 
 # The background picture's colours, and what the status strip (minus 50, 60, 70) and a trail square (minus 90) make
@@ -283,6 +284,54 @@ case_help() {
   wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
   press F2
   wait_for 2 caption_starts "wanted fps: 42 |" || fail "keys do not reach the game after the dialog: $(xdotool getwindowname "$GAME_WIN")"
+}
+
+# Busy loops on the processors the game runs on, so that the game, the X server and the window manager answer late,
+# as on a loaded machine; two processors of the game's own, so that the case loads a large machine no more than a
+# small one. Sets BUSY_CPUS to the list.
+start_busy_loops() {
+  local allowed
+  allowed=$(taskset -cp "$GAME_PID" | sed 's/.*: //')
+  # The first two of a list such as "0-3,8".
+  BUSY_CPUS=$(tr ',' '\n' <<<"$allowed" | awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }' |
+    head -2 | paste -sd,)
+  taskset -acp "$BUSY_CPUS" "$GAME_PID" >/dev/null || fail "cannot pin the game to $BUSY_CPUS (allowed: $allowed)"
+  local cpu
+  for cpu in ${BUSY_CPUS//,/ }; do
+    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    E2E_PIDS+=($!)
+  done
+}
+
+# The instructions opened and closed forty times, answered by Enter, Space, Esc and a click in turn, beside busy loops
+# on the game's processors: the game lives through every one, and no X error is said.
+case_dialog_storm() {
+  start_x 1024x768
+  start_game
+  start_busy_loops
+  local round answers=(Return space Escape click) answer
+  for round in $(seq 1 40); do
+    answer=${answers[round % 4]}
+    wait_for 10 game_focused || xdotool windowactivate --sync "$GAME_WIN" 2>/dev/null
+    press F1
+    wait_for 10 dialog_window || { kill -0 "$GAME_PID" 2>/dev/null || game_ended "round $round"; press F1; \
+      wait_for 10 dialog_window; } || fail "round $round: F1 opened no dialog"
+    wait_for 10 dialog_focused || fail "round $round: the dialog did not get the focus"
+    if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
+    wait_for 10 no_dialog || fail "round $round: $answer did not close the dialog"
+    kill -0 "$GAME_PID" 2>/dev/null || game_ended "round $round, after $answer"
+  done
+  note "40 dialogs answered on processors $BUSY_CPUS kept busy"
+  ! grep -i -E 'X error|BadWindow|failed request' "$E2E_TMP/game.err" ||
+    fail "the game met an X error: $(cat "$E2E_TMP/game.err")"
+}
+
+# Fails saying that the game ended at $1, with its exit code and what it said.
+game_ended() {
+  local code
+  wait "$GAME_PID"
+  code=$?
+  fail "the game ended ($1) with exit code $code$( ((code > 128)) && echo " (signal $((code - 128)))"): $(cat "$E2E_TMP/game.err")"
 }
 
 # Slows the game to about 30 frames a second and starts play; sets WARN_MS to the time until "Warnung" showed.
@@ -580,15 +629,21 @@ case_focus() {
   ! cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt" || fail "play did not go on after the focus came back"
 }
 
-# A pad plays a level start: the test's virtual pad is fed through a pipe (there is no /dev/uinput here). The
-# shoulder slows the timer, Y shows the instructions and B closes them, the stick steers left, A starts, Back quits.
+# A pad plays a level start: a virtual pad preloaded into the game (test_pad.so) is fed through a pipe (there is no
+# /dev/uinput here). The shoulder slows the timer, Y shows the instructions and B closes them, the stick steers
+# left, A starts, Back quits.
 case_gamepad() {
+  [ -f "$TEST_PAD" ] || fail "no test pad library at '$TEST_PAD'"
   start_x 1024x768
   local pipe=$E2E_TMP/pad
   mkfifo "$pipe"
   # Held open for reading and writing, the pipe never blocks the game's reads or our writes.
   exec 4<>"$pipe"
-  PELLIMORE_TEST_GAMEPAD=$pipe start_game -fps
+  # The pad is preloaded before the sanitizers' runtime, which would refuse to start; it intercepts nothing that
+  # they do.
+  local sanitizers=${ASAN_OPTIONS:-}
+  [ -n "$sanitizers" ] && sanitizers+=:verify_asan_link_order=0
+  ASAN_OPTIONS=$sanitizers LD_PRELOAD=$TEST_PAD PELLIMORE_TEST_GAMEPAD=$pipe start_game -fps
   client_geometry
   OX=$VIEW_X OY=$VIEW_Y
   pad() { printf '%s\n' "$@" >&4; }

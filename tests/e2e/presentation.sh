@@ -5,7 +5,7 @@
 # (fixed_clock.so), so both runs lay out the same level. Usage: presentation.sh CASE PELLIMORE FIXED-CLOCK-LIBRARY
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 # The clock is preloaded before the sanitizers' runtime, which would refuse to start; it intercepts nothing that
 # they do. What the loader keeps for the clock's own dlsym then shows as an unknown module at exit, so these cases
 # leave the leak check to the other X11 cases, which run the same game without the clock.

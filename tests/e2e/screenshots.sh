@@ -3,7 +3,7 @@
 # screen, a frame in play, a game over, and -big. Usage: screenshots.sh PATH-TO-PELLIMORE OUT-DIR
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 PELLIMORE=${1:?path to the game}
 OUT=${2:?output directory}
 mkdir -p "$OUT"

@@ -7,8 +7,8 @@
 #           quiet   - (no server, no sound card) one plain line on standard error, none of ALSA's, and play runs
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
-source "$HERE/sound_lib.sh"
+source "$HERE/../../harness/lib.sh"
+source "$HERE/../../harness/sound_lib.sh"
 # Under the sanitizers, whole allocation stacks: what SDL and libpulse leave behind when their server goes away is
 # known by its caller (tests/lsan.supp), which the short stacks of the fast unwinder do not reach.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
@@ -153,7 +153,7 @@ case_quiet() {
     fail "not the plain line about the sound output: $said"
 }
 
-FRAME_PROBE=${FRAME_PROBE:-$(dirname "$HEARD")/frame_probe.so}
+FRAME_PROBE=${FRAME_PROBE:-$(dirname "$PELLIMORE")/harness/frame_probe.so}
 [ -f "$FRAME_PROBE" ] || fail "no frame probe at $FRAME_PROBE"
 case "$CASE" in
   heard) case_heard ;;

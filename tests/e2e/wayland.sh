@@ -4,7 +4,7 @@
 # window, and the picture is read from the X screen that shows weston's output. Usage: wayland.sh CASE PELLIMORE
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/lib.sh"
+source "$HERE/../../harness/lib.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}

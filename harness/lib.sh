@@ -1,5 +1,6 @@
 # Helpers for the real-window checks: a private X server with a window manager, the game, keys and screenshots.
-# Sourced by e2e.sh and screenshots.sh; every process started here is ended by its id when the script exits.
+# Sourced by the end-to-end cases (tests/e2e/) and the benchmarks (bench/); every process started here is ended by
+# its id when the script exits.
 
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-e2e.XXXXXX")
