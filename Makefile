@@ -122,13 +122,13 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)
 # CTEST_ARGS go to both CTest runs, as in make test CTEST_ARGS='-E SomeCase'.
 CTEST_ARGS ?=
 
-# The plain build first; then, while its tests run, the sanitizer and fuzzer builds beside them at idle priority, so
-# that they take only the processor time the tests leave and no test waits for them; then the fuzzers, and the
-# sanitizer pass.
+# The plain build first; then, while its tests run, the fuzzer and sanitizer builds beside them at the lowest
+# priority, so that they take the processor time the tests leave and no test waits for them; then the fuzzers, and
+# the sanitizer pass.
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@mkdir -p $(BUILD)/logs; \
-	  chrt --idle 0 $(MAKE) --no-print-directory sanitizer-build fuzz-build >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
+	  nice -n 19 $(MAKE) --no-print-directory fuzz-build sanitizer-build >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
 	  QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
 	  wait $$beside; beside_status=$$?; sed 's/: done in /: done beside the tests in /' $(BUILD)/logs/beside.log; \
 	  [ $$status = 0 ] && [ $$beside_status = 0 ]
