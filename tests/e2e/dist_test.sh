@@ -2,14 +2,7 @@
 # make dist gives the same bytes from the same commit: two clones made at different times under different umasks
 # give the same tarball, which holds every file git tracks, owned by 0 and stamped with the commit's time, and an
 # unpacked copy of it makes the same tarball again. Usage: dist_test.sh
-set -u
-SRC=$(cd "$(dirname "$0")/../.." && pwd)
-SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-dist.XXXXXX")
-trap 'rm -rf "$SCRATCH"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/scratch.sh" dist
 
 VERSION=$(sed -n '1s/^[^(]*(\([^)]*\)-[^-)]*).*/\1/p' "$SRC/debian/changelog")
 [ -n "$VERSION" ] || fail "no version in debian/changelog"

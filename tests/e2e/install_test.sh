@@ -2,16 +2,12 @@
 # make install and make uninstall in scratch directories: what a desktop gets (the game, its menu entry, icons,
 # AppStream data, manual page and readme), and that each uninstall takes away exactly what the install with the
 # same PREFIX and DESTDIR put in place, and the directories it made, and nothing else. Usage: install_test.sh BUILD-DIR
-set -u
 BUILD=${1:?build directory}
-SRC=$(cd "$(dirname "$0")/../.." && pwd)
-SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-install.XXXXXX")
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-install-work.XXXXXX")
-trap 'rm -rf "$SCRATCH" "$WORK"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/scratch.sh" install
+# Beside the scratch directory, whose every file the cases compare: the make logs and the install records.
+WORK=$SCRATCH/work
+TREE=$SCRATCH/tree
+mkdir "$WORK" "$TREE"
 
 INSTALLED="bin/pellimore share/applications/pellimore.desktop share/metainfo/io.github.pellimore.metainfo.xml
 share/icons/hicolor/32x32/apps/pellimore.png share/icons/hicolor/48x48/apps/pellimore.png share/man/man6/pellimore.6
@@ -23,9 +19,9 @@ mk() {
     >"$WORK/make.log" 2>&1
 }
 
-# Every directory, file and link under the scratch directory, each file with its checksum.
+# Every directory, file and link under the scratch tree, each file with its checksum.
 tree_state() {
-  (cd "$SCRATCH" && find . -mindepth 1 -printf '%y %p\n' | sort && find . -type f -exec sha256sum {} + | sort -k2)
+  (cd "$TREE" && find . -mindepth 1 -printf '%y %p\n' | sort && find . -type f -exec sha256sum {} + | sort -k2)
 }
 
 # Where the files of make install with the words $1 (PREFIX=… DESTDIR=…) go.
@@ -72,7 +68,7 @@ check_installed_files() {
 }
 
 # One case: with the install $2 in place beside it (make install words, or -), make install $3 (twice where $4 is
-# "twice"), then make uninstall $3 brings the scratch directory back to what it was; where $4 names a file, something
+# "twice"), then make uninstall $3 brings the scratch tree back to what it was; where $4 names a file, something
 # else has replaced that file of the install before the uninstall, and it stays.
 run_case() {
   local name=$1 beside=$2 words=$3 extra=${4:-} root before after i
@@ -98,37 +94,37 @@ run_case() {
       ;;
   esac
   after=$(tree_state)
-  [ "$after" = "$before" ] || fail "$name: make uninstall $words did not restore the scratch directory:
+  [ "$after" = "$before" ] || fail "$name: make uninstall $words did not restore the scratch tree:
 $(diff <(echo "$before") <(echo "$after"))"
   # Once undone there is no such install: the uninstall says so, fails, and removes nothing.
   mk uninstall $words && fail "$name: a second make uninstall $words succeeded"
   grep -q "no make install with" "$WORK/make.log" || fail "$name: a second make uninstall said: $(cat "$WORK/make.log")"
-  [ "$(tree_state)" = "$before" ] || fail "$name: a second make uninstall changed the scratch directory"
+  [ "$(tree_state)" = "$before" ] || fail "$name: a second make uninstall changed the scratch tree"
   if [ "$beside" != - ]; then
     mk uninstall $beside || fail "$name: make uninstall $beside failed: $(cat "$WORK/make.log")"
   fi
 }
 
 # Something of another program's in the prefix, which no uninstall may touch.
-mkdir -p "$SCRATCH/prefix/share/applications"
-echo "[Desktop Entry]" >"$SCRATCH/prefix/share/applications/other.desktop"
+mkdir -p "$TREE/prefix/share/applications"
+echo "[Desktop Entry]" >"$TREE/prefix/share/applications/other.desktop"
 start=$(tree_state)
 
 # case | installed beside it | the install under test | more
 while IFS='|' read -r -u 3 name beside words extra; do
   [ -n "$name" ] || continue
   run_case "$name" "$beside" "$words" "$extra"
-  [ "$(tree_state)" = "$start" ] || fail "$name: the scratch directory is not as it was: $(diff <(echo "$start") <(tree_state))"
+  [ "$(tree_state)" = "$start" ] || fail "$name: the scratch tree is not as it was: $(diff <(echo "$start") <(tree_state))"
 done 3<<EOF
-prefix|-|PREFIX=$SCRATCH/prefix|
-prefix_installed_twice|-|PREFIX=$SCRATCH/prefix|twice
-destdir|-|DESTDIR=$SCRATCH/stage PREFIX=/usr/local|
-destdir_beside_a_real_install|PREFIX=$SCRATCH/prefix|DESTDIR=$SCRATCH/stage PREFIX=$SCRATCH/prefix|
-readme_replaced_since|-|PREFIX=$SCRATCH/prefix|share/doc/pellimore/README.TXT
+prefix|-|PREFIX=$TREE/prefix|
+prefix_installed_twice|-|PREFIX=$TREE/prefix|twice
+destdir|-|DESTDIR=$TREE/stage PREFIX=/usr/local|
+destdir_beside_a_real_install|PREFIX=$TREE/prefix|DESTDIR=$TREE/stage PREFIX=$TREE/prefix|
+readme_replaced_since|-|PREFIX=$TREE/prefix|share/doc/pellimore/README.TXT
 EOF
 
 # An uninstall with a PREFIX that was never installed says so and fails.
-mk uninstall PREFIX="$SCRATCH/never" && fail "make uninstall of a PREFIX never installed succeeded"
-grep -q "no make install with PREFIX=$SCRATCH/never is recorded" "$WORK/make.log" ||
+mk uninstall PREFIX="$TREE/never" && fail "make uninstall of a PREFIX never installed succeeded"
+grep -q "no make install with PREFIX=$TREE/never is recorded" "$WORK/make.log" ||
   fail "make uninstall of a PREFIX never installed said: $(cat "$WORK/make.log")"
 echo "PASS: make install and make uninstall with PREFIX, DESTDIR, and DESTDIR beside a real install"

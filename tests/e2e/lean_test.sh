@@ -2,14 +2,7 @@
 # Playing needs no test tools: make run asks for the build packages alone, CMake configures with the tests off
 # when neither GoogleTest nor Google Benchmark can be found, and builds optimised when no build type is given; the
 # hint for missing packages is one line to run. Usage: lean_test.sh
-set -u
-SRC=$(cd "$(dirname "$0")/../.." && pwd)
-SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/pellimore-lean.XXXXXX")
-trap 'rm -rf "$SCRATCH"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/scratch.sh" lean
 
 TEST_TOOLS="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick openbox appstream groff-base
 clang lintian debhelper libpng-dev"
