@@ -51,20 +51,25 @@ install() {
   local files=()
   while IFS= read -r -d '' rel; do files+=("$DESTDIR${rel#"$stage"}"); done < <(find "$stage" ! -type d -print0 | sort -z)
 
+  # Each file as the install writes it: only a file found so at the destination is recorded as the install's, so
+  # that an install that fails halfway records what it did put in place.
+  local sums=() f
+  for f in "${files[@]}"; do sums+=("$(sha256sum <"$stage${f#"$DESTDIR"}" | cut -d' ' -f1)"); done
+  local installed=0
   if [ -n "$DESTDIR" ]; then
-    DESTDIR=$DESTDIR cmake --install "$BUILD" --prefix "$PREFIX" || fail "cmake --install failed"
+    DESTDIR=$DESTDIR cmake --install "$BUILD" --prefix "$PREFIX" && installed=1
   else
-    env -u DESTDIR cmake --install "$BUILD" --prefix "$PREFIX" || fail "cmake --install failed"
+    env -u DESTDIR cmake --install "$BUILD" --prefix "$PREFIX" && installed=1
   fi
 
   {
     echo "# make install $WHERE"
-    local f sum
-    for f in "${files[@]}"; do
-      sum=$(sha256sum <"$f") || fail "$f was not installed"
-      echo "file ${sum%% *} $f"
+    local i
+    for i in "${!files[@]}"; do
+      f=${files[i]}
+      [ -f "$f" ] && [ "$(sha256sum <"$f" | cut -d' ' -f1)" = "${sums[i]}" ] && echo "file ${sums[i]} $f"
     done
-    for d in "${dirs[@]}"; do echo "dir $d"; done
+    for d in "${dirs[@]}"; do [ -d "$d" ] && echo "dir $d"; done
     # An earlier install to the same place made directories that this one found; they are still ours to remove,
     # as are the files it put in place that this one did not.
     if [ -f "$RECORD" ]; then
@@ -75,8 +80,11 @@ install() {
       done
     fi
   } >"$new"
-  { grep -v '^dir ' "$new"; grep '^dir ' "$new" | sort -u; } >"$new.sorted" && mv "$new.sorted" "$RECORD" ||
-    fail "cannot write $RECORD"
+  if grep -q '^file \|^dir ' "$new"; then
+    { grep -v '^dir ' "$new"; grep '^dir ' "$new" | sort -u; } >"$new.sorted" && mv "$new.sorted" "$RECORD" ||
+      fail "cannot write $RECORD"
+  fi
+  ((installed)) || fail "cmake --install failed; make uninstall $WHERE takes away what it put in place"
   echo "Installed ${#files[@]} files under $DESTDIR$PREFIX; make uninstall $WHERE takes them away again"
 }
 

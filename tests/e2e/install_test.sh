@@ -123,8 +123,19 @@ destdir_beside_a_real_install|PREFIX=$TREE/prefix|DESTDIR=$TREE/stage PREFIX=$TR
 readme_replaced_since|-|PREFIX=$TREE/prefix|share/doc/pellimore/README.TXT
 EOF
 
+# An install that fails halfway (a file stands where the manual's directory would go) fails, and the uninstall takes
+# away what it did put in place.
+mkdir -p "$TREE/blocked/share"
+echo "not a directory" >"$TREE/blocked/share/man"
+before=$(tree_state)
+mk install PREFIX="$TREE/blocked" && fail "make install succeeded with a file where the manual's directory would go"
+[ -x "$TREE/blocked/bin/pellimore" ] || fail "the failed install put nothing in place: $(cat "$WORK/make.log")"
+mk uninstall PREFIX="$TREE/blocked" || fail "make uninstall after a failed install failed: $(cat "$WORK/make.log")"
+[ "$(tree_state)" = "$before" ] || fail "make uninstall after a failed install left: $(diff <(echo "$before") <(tree_state))"
+rm -r "$TREE/blocked"
+
 # An uninstall with a PREFIX that was never installed says so and fails.
 mk uninstall PREFIX="$TREE/never" && fail "make uninstall of a PREFIX never installed succeeded"
 grep -q "no make install with PREFIX=$TREE/never is recorded" "$WORK/make.log" ||
   fail "make uninstall of a PREFIX never installed said: $(cat "$WORK/make.log")"
-echo "PASS: make install and make uninstall with PREFIX, DESTDIR, and DESTDIR beside a real install"
+echo "PASS: make install and make uninstall with PREFIX, DESTDIR, DESTDIR beside a real install, and a failed install"
