@@ -208,8 +208,17 @@ shot() {
     screen_size
     w=$SCREEN_W part="${SCREEN_W}x${SCREEN_H}+0+0"
   fi
-  convert "$1" -crop "$part" +repage -depth 8 rgb:- | od -An -tu1 -v -w3 |
-    awk -v w="$w" -v dx="$dx" -v dy="$dy" '{print (NR - 1) % w + dx, int((NR - 1) / w) + dy, $1, $2, $3}' >"$1.txt"
+  # The colours as ASCII PPM, three numbers a line, beside coordinates made once a case for each part: most of a
+  # shot's cost was in making every line anew.
+  local h=${part#*x} coords=$E2E_TMP/coords.$part n
+  h=${h%%+*}
+  [ -f "$coords" ] || awk -v w="$w" -v h="$h" -v dx="$dx" -v dy="$dy" \
+    'BEGIN { for (y = 0; y < h; y++) for (x = 0; x < w; x++) print x + dx, y + dy }' >"$coords"
+  convert "$1" -crop "$part" +repage -depth 8 -compress none ppm:- | tail -n +4 | tr -s ' \n' '\n' |
+    paste -d' ' - - - >"$1.rgb"
+  n=$(wc -l <"$1.rgb")
+  head -n "$n" "$coords" | paste -d' ' - "$1.rgb" >"$1.txt"
+  rm -f "$1.rgb"
 }
 
 # A screenshot with the pixel list of the game's client area only.
@@ -220,9 +229,11 @@ shot_view() { shot "$1" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"; }
 pixels() {
   local file=$1.txt
   shift
+  # It stops once it has found them all: a list may be a whole screen's.
   awk -v ox="${OX:-0}" -v oy="${OY:-0}" -v want="$*" '
-    BEGIN { n = split(want, w, " "); for (i = 1; i <= n; i++) { split(w[i], p, ","); key[p[1] + ox, p[2] + oy] = i } }
-    ($1, $2) in key { got[key[$1, $2]] = $3 " " $4 " " $5 }
+    BEGIN { n = split(want, w, " ")
+            for (i = 1; i <= n; i++) { split(w[i], p, ","); if (!((p[1] + ox, p[2] + oy) in key)) left++; key[p[1] + ox, p[2] + oy] = i } }
+    ($1, $2) in key { got[key[$1, $2]] = $3 " " $4 " " $5; if (--left == 0) exit }
     END { for (i = 1; i <= n; i++) print (i in got) ? got[i] : "none" }' "$file"
 }
 
