@@ -20,14 +20,18 @@ SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
 BUILD_PACKAGES := cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+# The Wayland client library, xkbcommon and libdecor that the game talks to beside SDL (libsdl2-dev brings them too).
+BUILD_PACKAGES += libwayland-dev libxkbcommon-dev libdecor-0-dev
 # The asset maker writes its PNGs through libpng.
 ASSET_PACKAGES := libpng-dev
 # The sound servers of the sound cases and benchmark, with the recorder and the session bus that WirePlumber needs.
 SOUND_PACKAGES := pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
 # The tools of make test and make e2e.
 TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
-                 groff-base weston mutter dbus-daemon $(SOUND_PACKAGES)
-BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SOUND_PACKAGES)
+                 fontconfig groff-base weston mutter dbus-daemon $(SWAY_PACKAGES) $(SOUND_PACKAGES)
+# sway headless for a tiling compositor, grim for its pictures, wtype for its keyboards, jq for its window tree.
+SWAY_PACKAGES := sway grim wtype jq
+BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SWAY_PACKAGES) $(SOUND_PACKAGES)
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # Building the Debian package, and its check: the package unpacked and its game run under Xvfb.
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream xvfb xdotool x11-utils openbox \
@@ -191,17 +195,18 @@ deb-test: deb
 	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_$(DEB_VERSION)_$(DEB_ARCH).deb
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
-# sizes and the native Wayland window, then the Google Benchmarks. make bench keeps to about five minutes and two processors at a time: a build on two, 15 s of plays for each
-# sound figure and no drop-out run, one full-screen run of 3 s a setting, each Google Benchmark repetition 0.1 s;
-# make bench-long builds on every processor, plays 60 s for each sound figure and then 300 s with a busy loop on
-# every processor for the drop-outs, and takes the full-screen medians of three runs of 5 s.
+# sizes, the native Wayland window, the sway tile and scale 2, then the Google Benchmarks. make bench keeps to about
+# five minutes and two processors at a time: a build on two, 15 s of plays for each sound figure and no drop-out
+# run, one run of 3 s for each full-screen and desktop setting, each Google Benchmark repetition 0.1 s; make
+# bench-long builds on every processor, plays 60 s for each sound figure and then 300 s with a busy loop on every
+# processor for the drop-outs, and takes the medians of three runs of 5 s for each setting.
 bench: BENCH_JOBS = 2
 bench: BENCH_SOUND = LATENCY_SECONDS=15 DROPOUT_SECONDS=0
-bench: BENCH_FULLSCREEN = 3 1
+bench: BENCH_RUNS = 3 1
 bench: BENCH_MIN_TIME = 0.1
 bench-long: BENCH_JOBS = $(JOBS)
 bench-long: BENCH_SOUND = LATENCY_SECONDS=60 DROPOUT_SECONDS=300
-bench-long: BENCH_FULLSCREEN = 5 3
+bench-long: BENCH_RUNS = 5 3
 bench-long: BENCH_MIN_TIME =
 bench bench-long: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
@@ -211,7 +216,8 @@ bench bench-long: bench-deps
 	  $(BENCH_SOUND) bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  BENCH_MIN_TIME=$(BENCH_MIN_TIME) bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench \
-	    $(BENCH_FULLSCREEN) || exit 1; \
+	    $(BENCH_RUNS) || exit 1; \
+	  bash bench/desktops.sh $(BENCH_BUILD)/pellimore $(BENCH_RUNS) || exit 1; \
 	  $(BENCH_BUILD)/bench/tick_bench $(if $(BENCH_MIN_TIME),--benchmark_min_time=$(BENCH_MIN_TIME)) 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
 	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
 	      $$1, $$3, $$2, $$4, $$5, $$6 }' || exit 1; \

@@ -16,13 +16,11 @@ RUNS=${4:-3}
 # The CPU share (per cent of one core) of the game in play, GAME_PID, over SECONDS_OF_PLAY, and the path its last
 # frame took (from the probe's log $1); then Esc ends it.
 play_share() {
-  local c0 c1 t0 t1
-  c0=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t0=$EPOCHREALTIME
-  sleep "$SECONDS_OF_PLAY"
-  c1=$(awk '{print $1}' "/proc/$GAME_PID/schedstat") t1=$EPOCHREALTIME
+  local share
+  share=$(cpu_share "$SECONDS_OF_PLAY")
   press Escape
   expect_exit_within "$GAME_PID" 5
-  awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f ", c / 10 / w }'
+  printf '%s ' "$share"
   tail -1 "$1" | awk '{ printf "%s ", $3 }'
 }
 

@@ -105,6 +105,7 @@ start_x() {
   local size=${1:-1024x768} fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
   E2E_PIDS+=($!)
   local number
   read -r -t "$E2E_START_SECONDS" number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
@@ -140,27 +141,49 @@ start_game() {
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   local start=$EPOCHREALTIME
-  wait_for "$E2E_START_SECONDS" game_window || game_gave_up "$start" "no window from the game"
-  wait_for "$E2E_START_SECONDS" game_focused || game_gave_up "$start" "the game's window did not get the focus"
+  # A game that ends while it starts is told at once, not after the whole wait.
+  wait_for "$E2E_START_SECONDS" eval 'game_window || ! game_running'
+  game_window || game_gave_up "$start" "no window from the game"
+  wait_for "$E2E_START_SECONDS" eval 'game_focused || ! game_running'
+  game_focused || game_gave_up "$start" "the game's window did not get the focus"
+}
+
+# Whether the game still runs; one that has ended but not been waited for is no longer running.
+game_running() { kill -0 "$GAME_PID" 2>/dev/null && [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" != Z ]; }
+
+# Sets GAME_END to how the game ended, for a failure's message: its exit code, the signal that ended it, and
+# everything it said on standard error.
+game_end_report() {
+  local code
+  wait "$GAME_PID"
+  code=$?
+  GAME_END="the game ended with exit code $code"
+  ((code > 128)) && GAME_END+=" (signal $((code - 128)))"
+  GAME_END+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
+}
+
+# Fails with $1 unless the game still runs, and then says how it ended.
+expect_game_running() {
+  game_running && return 0
+  game_end_report
+  fail "$1: $GAME_END"
 }
 
 # Fails with $2 and why the wait that began at $1 gave up: whether the game still runs or how it ended, and
 # everything it and the X server said. (The game says nothing while it starts: an empty reason meant that.)
 game_gave_up() {
-  local code state
-  if kill -0 "$GAME_PID" 2>/dev/null && [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" != Z ]; then
+  local state
+  if game_running; then
     state="after $(($(elapsed_ms "$1") / 1000)) s, the game is still running"
     # Where it is: the kernel's wait channel of each thread, and the threads' stacks where gdb is at hand.
     state+=" (waiting in: $(cat /proc/"$GAME_PID"/task/*/wchan 2>/dev/null | tr '\0' ' ' | xargs))"
     command -v gdb >/dev/null &&
       state+="; its threads: $(timeout 20 gdb -batch -p "$GAME_PID" -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(#|Thread)')"
+    state+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
   else
-    wait "$GAME_PID"
-    code=$?
-    state="after $(($(elapsed_ms "$1") / 1000)) s: the game ended with exit code $code"
-    ((code > 128)) && state+=" (signal $((code - 128)))"
+    game_end_report
+    state="after $(($(elapsed_ms "$1") / 1000)) s: $GAME_END"
   fi
-  state+="; its standard error: $(if [ -s "$E2E_TMP/game.err" ]; then cat "$E2E_TMP/game.err"; else echo "(empty)"; fi)"
   state+="; named windows on $DISPLAY: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | sed 's/^ *//' |
     tr '\n' ';')"
   local focus
@@ -173,7 +196,7 @@ game_gave_up() {
 }
 
 game_window() {
-  kill -0 "$GAME_PID" || return 1
+  game_running || return 1
   GAME_WIN=$(xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -1)
   [ -n "$GAME_WIN" ]
 }
@@ -201,6 +224,12 @@ screen_size() {
 # beside it, of the part given by $2 (WxH+X+Y) or of the whole screen.
 shot() {
   import -window root "$1" || fail "screenshot failed"
+  pixel_list "$@"
+}
+
+# The pixel list beside picture $1 ("x y r g b", screen coordinates), of the part given by $2 (WxH+X+Y) or of the
+# whole screen.
+pixel_list() {
   local part=${2:-} w dx=0 dy=0
   if [ -n "$part" ]; then
     w=${part%%x*} dx=$(cut -d+ -f2 <<<"$part") dy=$(cut -d+ -f3 <<<"$part")
@@ -362,15 +391,18 @@ expect_hero() {
 
 # Finds the game's view in screenshot $1 by its title plate, whose outline (colour 1 0 0) runs from (7, 21) to
 # (253, 74) of the view; sets VIEW_X VIEW_Y VIEW_W VIEW_H. For windows whose place only the picture tells (Wayland).
+# With a factor $2 the view is shown that many times larger: the outline's top-left pixel is then the top-left of a
+# block of $2 x $2.
 find_view() {
-  local at
-  at=$(awk '$3 == 1 && $4 == 0 && $5 == 0 { hit[$1 "," $2] = 1 }
+  local at f=${2:-1}
+  at=$(awk -v f="$f" '$3 == 1 && $4 == 0 && $5 == 0 { hit[$1 "," $2] = 1 }
     END { for (k in hit) { split(k, p, ","); x = p[1]; y = p[2]
-            if (((x + 246) "," y) in hit && (x "," (y + 53)) in hit && ((x + 246) "," (y + 53)) in hit) {
-              print x - 7, y - 21; exit } } }' "$1.txt")
+            if (((x + 246 * f) "," y) in hit && (x "," (y + 53 * f)) in hit && ((x + 246 * f) "," (y + 53 * f)) in hit &&
+                (f == 1 || (!(((x - 1) "," y) in hit) && !((x "," (y - 1)) in hit)))) {
+              print x - 7 * f, y - 21 * f; exit } } }' "$1.txt")
   [ -n "$at" ] || return 1
   read -r VIEW_X VIEW_Y <<<"$at"
-  VIEW_W=320 VIEW_H=320
+  VIEW_W=$((320 * f)) VIEW_H=$((320 * f))
 }
 
 # A screenshot into $1 in which the view can be found.
@@ -388,7 +420,8 @@ start_weston() {
   # in WESTON_SHELL go into the same section.
   printf '[shell]\npanel-position=none\n%s\n' "${WESTON_SHELL:-}" >"$E2E_TMP/weston.ini"
   weston --backend=x11-backend.so --use-pixman --socket=pellimore-wayland --width="${size%x*}" \
-    --height="${size#*x}" --idle-time=0 --config="$E2E_TMP/weston.ini" >"$E2E_TMP/weston.log" 2>&1 &
+    --height="${size#*x}" --idle-time=0 --config="$E2E_TMP/weston.ini" ${WESTON_ARGS:-} >"$E2E_TMP/weston.log" 2>&1 &
+  WESTON_PID=$!
   E2E_PIDS+=($!)
   wait_for 20 test -S "$XDG_RUNTIME_DIR/pellimore-wayland" || fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
   export WAYLAND_DISPLAY=pellimore-wayland
@@ -402,7 +435,9 @@ start_weston() {
   info=$(xwininfo -id "$WESTON_WIN")
   OUT_X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
   OUT_Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  OUT_W=${size%x*} OUT_H=${size#*x}
+  # At an output scale (WESTON_ARGS=--scale=N) the size asked for is in points, the window N times as many pixels.
+  OUT_W=$(awk '/Width:/ {print $2}' <<<"$info")
+  OUT_H=$(awk '/Height:/ {print $2}' <<<"$info")
 }
 
 # Starts headless mutter, GNOME's compositor, in a session bus of its own, with a private runtime directory and a
@@ -453,3 +488,79 @@ relative_pixels() {
 
 # Counts the pixels in which the full-screen pixel lists of screenshots $1 and $2 differ.
 changed_pixels() { paste -d' ' "$1.txt" "$2.txt" | awk '$3 != $8 || $4 != $9 || $5 != $10 { n++ } END { print n + 0 }'; }
+
+# Starts sway, a tiling compositor (wlroots), headless and drawing with the CPU, on one output of $1 (WxH); lines in
+# SWAY_CONFIG go into its configuration. sway refuses to run as root: as root it runs as nobody, in a directory of its
+# own that the case's directory lets it reach. Sets WAYLAND_DISPLAY (the socket's path), SWAYSOCK and SWAY_PID.
+start_sway() {
+  local size=${1:-1280x800} dir=$E2E_TMP/sway as=()
+  mkdir -p -m 700 "$dir/run"
+  printf 'output HEADLESS-1 resolution %s\nxwayland disable\ndefault_border none\ndefault_floating_border none\n%s\n' \
+    "$size" "${SWAY_CONFIG:-}" >"$dir/config"
+  if [ "$(id -u)" = 0 ]; then
+    chmod 711 "$E2E_TMP"
+    chown -R nobody:nogroup "$dir"
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/run" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 "${as[@]}" sway -c "$dir/config" >"$E2E_TMP/sway.log" 2>&1 &
+  SWAY_PID=$!
+  E2E_PIDS+=("$SWAY_PID")
+  wait_for 20 eval 'SWAYSOCK=$(ls "$dir"/run/sway-ipc.*.sock) && swaymsg -s "$SWAYSOCK" -t get_version' >/dev/null ||
+    fail "sway did not start: $(cat "$E2E_TMP/sway.log")"
+  export SWAYSOCK WAYLAND_DISPLAY
+  WAYLAND_DISPLAY=$(ls "$dir"/run/wayland-* | grep -v lock | head -1)
+  unset DISPLAY
+}
+
+# Plugs in one keyboard for the whole case: sway's seat has none, and a game that finds one at its start meets no
+# keyboard plugged in while it runs. Keys (sway_press) come from keyboards of their own beside it.
+hold_keyboard() {
+  wtype -s 3600000 >"$E2E_TMP/held-keyboard.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 10 eval 'swaymsg -t get_inputs | grep -q "\"type\": \"keyboard\""' ||
+    fail "no keyboard on sway: $(cat "$E2E_TMP/held-keyboard.log")"
+}
+
+# Presses the keys named (xkbcommon's names: space, Escape, Return, Left, F1), one after another, on a keyboard of
+# their own.
+sway_press() {
+  local key
+  for key in "$@"; do wtype -k "$key" || fail "wtype could not press $key"; done
+}
+
+# Takes a picture of sway's output into $1 with grim, and its pixel list.
+sway_shot() {
+  grim "$1" || fail "grim took no picture"
+  pixel_list "$1" "$(identify -format '%wx%h+0+0' "$1")"
+}
+
+# The game's window in sway's tree: "floating_con|con X Y W H", the kind of its container and its content's place and
+# size on the output.
+sway_window() {
+  swaymsg -t get_tree | jq -e -r 'first(.. | objects | select(.app_id? == "pellimore")) |
+    "\(.type) \(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)"'
+}
+
+# The share (per cent, one decimal) of the $3 x $3 blocks of the $4 x $5 part at ($1, $2) of the last pixel list
+# read by block_share's caller ($6, a screenshot) whose pixels are all alike: a picture enlarged by whole factors
+# without smoothing has them all alike, one smoothed has them alike only where it is flat.
+block_share() {
+  awk -v x0="$1" -v y0="$2" -v f="$3" -v w="$4" -v h="$5" '
+    $1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h {
+      k = int(($1 - x0) / f) "," int(($2 - y0) / f); c = $3 " " $4 " " $5
+      if (!(k in first)) first[k] = c; else if (first[k] != c) odd[k] = 1 }
+    END { n = 0; for (k in first) n++; printf "%.1f", n ? 100 * (n - length(odd)) / n : 0 }' "$6.txt"
+}
+
+# The share of one core (per cent, one decimal) that the game, GAME_PID, takes over $1 seconds: its CPU time over the
+# wall time, as the kernel counts it.
+cpu_share() {
+  local c0 c1 t0 t1
+  read -r c0 _ <"/proc/$GAME_PID/schedstat"
+  t0=$EPOCHREALTIME
+  sleep "$1"
+  read -r c1 _ <"/proc/$GAME_PID/schedstat"
+  t1=$EPOCHREALTIME
+  awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f", c / 10 / w }'
+}

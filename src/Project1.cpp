@@ -1,10 +1,12 @@
 // The program's entry: the application object, its title, the main form and the message loop.
+#include "Desktop.h"
 #include "Embedded.h"
 #include "Gamepads.h"
 #include "game.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #ifndef PELLIMORE_README
 #define PELLIMORE_README "README.TXT"
@@ -13,7 +15,7 @@
 namespace {
 
 const char* const Usage =
-    "Usage: pellimore [-big] [-fullscreen] [-slow] [-fps]\n"
+    "Usage: pellimore [-big] [-fullscreen] [-slow] [-fps] [--scale=N]\n"
     "       pellimore --help | --version\n"
     "\n"
     "A small arcade game: steer the hero to the sugar cubes and away from the red stones.\n"
@@ -23,6 +25,7 @@ const char* const Usage =
     "  -fullscreen  play full screen\n"
     "  -slow        no slow-machine warning\n"
     "  -fps         the wanted and the real frame rate in the window's title\n"
+    "  --scale=N    the window N times larger, N from 1 to 8; by default the desktop's own scale\n"
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
@@ -38,8 +41,18 @@ const char* const Usage =
     "\n"
     "More in " PELLIMORE_README "\n";
 
-// The two answers every command-line program gives; they end the program before any window opens.
-bool AnsweredQuestion(int Argc, char* Argv[]) {
+// The two answers every command-line program gives, and a factor that cannot be one: they end the program before any
+// window opens, with the exit code in Code.
+bool AnsweredQuestion(int Argc, char* Argv[], int& Code) {
+  Code = 0;
+  for (int I = 1; I < Argc; ++I) {
+    if (std::strncmp(Argv[I], "--scale=", 8) == 0 && ParseScale(Argv[I] + 8) == 0) {
+      std::fprintf(stderr, "pellimore: %s: the factor is a whole number from 1 to 8\n%.*s", Argv[I],
+                   static_cast<int>(std::strchr(Usage, '\n') - Usage + 1), Usage);
+      Code = 2;
+      return true;
+    }
+  }
   for (int I = 1; I < Argc; ++I) {
     if (std::strcmp(Argv[I], "--help") == 0) {
       std::fputs(Usage, stdout);
@@ -56,19 +69,30 @@ bool AnsweredQuestion(int Argc, char* Argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (AnsweredQuestion(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  if (int Code; AnsweredQuestion(argc, argv, Code))
+    return Code != 0 ? Code : std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   SetCommandLine(argc, argv);
-  TApplication TheApplication;
-  // The program's icon resource, shown by the window system for the program and its window.
-  Application->Icon = MAINICON_ico.Bytes();
+  // The message loop shows what handlers and ticks raise and goes on; what is raised outside it (too little memory
+  // or too few threads to build the form) ends the program with its message, not with an abort.
+  try {
+    TApplication TheApplication;
+    // The program's icon resource, shown by the window system for the program and its window.
+    Application->Icon = MAINICON_ico.Bytes();
 
-  Application->Initialize();
-  if (Application->Terminated()) return Application->ExitCode();
-  Application->Title = "pellimore";
-  // The application's errors in its error box, and the pads' buttons as keys.
-  Application->OnException = ShowErrorBox;
-  TGamepads Gamepads;
-  Application->CreateForm(Form1);
-  Application->Run();
-  return Application->ExitCode();
+    // The last --scale= given; without one the desktop's scale, asked once the display is open.
+    for (int I = 1; I < argc; ++I)
+      if (std::strncmp(argv[I], "--scale=", 8) == 0) Application->Scale = ParseScale(argv[I] + 8);
+    Application->Initialize();
+    if (Application->Terminated()) return Application->ExitCode();
+    Application->Title = "pellimore";
+    // The application's errors in its error box, and the pads' buttons as keys.
+    Application->OnException = ShowErrorBox;
+    TGamepads Gamepads;
+    Application->CreateForm(Form1);
+    Application->Run();
+    return Application->ExitCode();
+  } catch (const std::exception& E) {
+    Say(E.what());
+    return 1;
+  }
 }

@@ -1,6 +1,8 @@
 // The message dialogs and the error box on SDL's offscreen driver, whose windows have real pictures: what they show,
 // what answers them, what happens to the game's keys, ticks and activation meanwhile, and ending while one is open.
+#include "captured.h"
 #include "GameFixture.h"
+#include "font_trouble.h"
 
 #include <SDL.h>
 
@@ -72,14 +74,21 @@ public:
 
 void Push(SDL_Event E) { ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError(); }
 
-void PushKey(SDL_Window* Window, SDL_Keycode Sym, Uint16 Mod = KMOD_NONE) {
+// One key event: a key-down (an auto-repeat when Repeat) or a key-up.
+void PushKeyEvent(SDL_Window* Window, Uint32 Type, SDL_Keycode Sym, bool Repeat = false) {
   SDL_Event E{};
-  E.type = SDL_KEYDOWN;
+  E.type = Type;
   E.key.windowID = SDL_GetWindowID(Window);
-  E.key.state = SDL_PRESSED;
+  E.key.state = Type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  E.key.repeat = Repeat;
   E.key.keysym.sym = Sym;
-  E.key.keysym.mod = Mod;
   Push(E);
+}
+
+// A key pressed and let go, as from a keyboard.
+void PushKey(SDL_Window* Window, SDL_Keycode Sym) {
+  PushKeyEvent(Window, SDL_KEYDOWN, Sym);
+  PushKeyEvent(Window, SDL_KEYUP, Sym);
 }
 
 void PushWindowEvent(SDL_Window* Window, Uint8 What) {
@@ -136,6 +145,12 @@ const std::string Instructions =
     "survive by increasing your shild power (e.g. the red stones cause less damage). For more info check the provided "
     "README.TXT file.";
 
+// With two blanks after "(much)".
+const std::string SlowMachine =
+    "Warning: It's not possible to run the game at full speed. Due to the nature of the game it makes not much sense "
+    "to play it with (much)  less speed than required. You may try 16bit colour depth or fullscreen in order to "
+    "increase the performance. However, you still may continue. For more info check the provided README.TXT file.";
+
 std::string Joined(const std::vector<std::string>& Lines) {
   std::string Text;
   for (const std::string& L : Lines) Text += (Text.empty() ? "" : " ") + L;
@@ -151,6 +166,7 @@ protected:
     PushKey(Form1->Handle(), SDLK_F1);
     Application->ProcessMessages();
   }
+
 };
 
 // Test parameters print as their names.
@@ -210,6 +226,98 @@ INSTANTIATE_TEST_SUITE_P(
                               }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// How each answer closes each dialog: Enter and Esc on their key-down, Space on its release as a focused button is
+// pressed, a click on its release over the button. What follows the closing key (its repeats, its release) stays
+// the dialog's: a held Space does not start play, a held Esc does not end the game. Then keys are the game's again.
+// (A held key's repeats after the focus has moved from the closed dialog to the main form, which SDL sends as a new
+// press, are known only to a real X server: the end-to-end case dialog_keys holds them.)
+enum TOpenDialog { odInstructions, odWarning };
+
+struct TClosingCase {
+  const char* Name;
+  TOpenDialog Dialog;
+  SDL_Keycode Sym;  // 0 for a click
+  bool PressesOnDown;
+};
+
+class ClosingKeys : public DialogTest, public ::testing::WithParamInterface<TClosingCase> {};
+
+TEST_P(ClosingKeys, CloseTheDialogAndWhatFollowsStaysTheDialogs) {
+  const TClosingCase& C = GetParam();
+  bool OpenAfterDown = false;
+  const auto Repeats = [&](SDL_Window* To) {
+    for (int I = 0; I < 3; ++I) PushKeyEvent(To, SDL_KEYDOWN, C.Sym, true);
+  };
+  const auto Button = [](TMessageForm& F, Uint32 Type) {
+    int X, Y, W, H;
+    F.ButtonBounds(X, Y, W, H);
+    PushClick(F.Handle(), X + W / 2, Y + H / 2, Type);
+  };
+  TScript Script({
+      [&](TMessageForm& F) {
+        if (!C.Sym) {
+          Button(F, SDL_MOUSEBUTTONDOWN);
+          return true;
+        }
+        PushKeyEvent(F.Handle(), SDL_KEYDOWN, C.Sym);
+        // A key that presses on its key-down closes the dialog at once: the rest of it comes to the main form,
+        // which has the focus again.
+        if (C.PressesOnDown) {
+          Repeats(Form1->Handle());
+          PushKeyEvent(Form1->Handle(), SDL_KEYUP, C.Sym);
+        }
+        return true;
+      },
+      [&](TMessageForm& F) {
+        OpenAfterDown = true;
+        if (!C.Sym) {
+          Button(F, SDL_MOUSEBUTTONUP);
+          return true;
+        }
+        Repeats(F.Handle());
+        return true;
+      },
+      [&](TMessageForm& F) {
+        EXPECT_EQ(ActiveMessageForm(), &F) << "the repeats pressed OK";
+        PushKeyEvent(F.Handle(), SDL_KEYUP, C.Sym);
+        return true;
+      },
+  });
+  TGameState Before;
+  if (C.Dialog == odInstructions) {
+    Before = gsReady;
+    PressF1();
+  } else {
+    ClearBoard();
+    Before = GameState = gsPlaying;
+    SpeedCheck = true;
+    SlowTicks = 98;
+    Tick();
+    Application->ProcessMessages();
+    EXPECT_FALSE(SpeedCheck) << "the warning was not confirmed";
+    EXPECT_TRUE(Form1->DXTimer1->Running());
+  }
+  EXPECT_GE(Script.Next, 1u) << "no dialog opened";
+  EXPECT_EQ(OpenAfterDown, !C.PressesOnDown);
+  EXPECT_EQ(ActiveMessageForm(), nullptr);
+  EXPECT_EQ(GameState, Before) << "the closing key reached the game";
+  EXPECT_FALSE(Application->Terminated()) << "the closing key reached the game";
+  PushKey(Form1->Handle(), SDLK_ESCAPE);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Application->Terminated()) << "a fresh Esc did not reach the game";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ClosingKeys,
+                         ::testing::Values(TClosingCase{"InstructionsEnter", odInstructions, SDLK_RETURN, true},
+                                           TClosingCase{"InstructionsSpace", odInstructions, SDLK_SPACE, false},
+                                           TClosingCase{"InstructionsEsc", odInstructions, SDLK_ESCAPE, true},
+                                           TClosingCase{"InstructionsClick", odInstructions, 0, false},
+                                           TClosingCase{"WarningEnter", odWarning, SDLK_RETURN, true},
+                                           TClosingCase{"WarningSpace", odWarning, SDLK_SPACE, false},
+                                           TClosingCase{"WarningEsc", odWarning, SDLK_ESCAPE, true},
+                                           TClosingCase{"WarningClick", odWarning, 0, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST_F(DialogTest, AClickBesideTheButtonOrOneReleasedOffItDoesNotAnswer) {
   int Step = 0;
   TScript Script({
@@ -239,6 +347,8 @@ struct TKindCase {
   const char* Name;
   TMsgDlgType Kind;
   const char* Caption;
+  // The text the game shows in a dialog of this kind.
+  const std::string& Text;
   // A pixel of the icon well inside its shape, and whether the colour there is mostly blue, yellow or red; and a
   // pixel of its mark ("i", "!", the cross) with the mark's colour. In the icon's own 32 x 32 square.
   int IconX, IconY;
@@ -256,7 +366,7 @@ TEST_P(DialogKinds, ShowCaptionIconWrappedTextAndTheButton) {
     Checked = true;
     EXPECT_EQ(F.Caption(), C.Caption);
     EXPECT_STREQ(SDL_GetWindowTitle(F.Handle()), C.Caption);
-    EXPECT_EQ(Joined(F.Lines()), Instructions) << "the text is broken between words, nothing lost";
+    EXPECT_EQ(Joined(F.Lines()), C.Text) << "the text is broken between words, nothing lost, no blank collapsed";
     EXPECT_GE(F.Lines().size(), 4u);
     SDL_Surface* S = F.Picture();
     // The window shows the dialog's picture.
@@ -301,16 +411,54 @@ TEST_P(DialogKinds, ShowCaptionIconWrappedTextAndTheButton) {
     PushKey(F.Handle(), SDLK_RETURN);
     return true;
   }});
-  EXPECT_EQ(MessageDlg(Instructions, C.Kind, {mbOK}, 0), mrOk);
+  EXPECT_EQ(MessageDlg(C.Text, C.Kind, {mbOK}, 0), mrOk);
   EXPECT_TRUE(Checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogKinds,
-                         ::testing::Values(TKindCase{"Information", mtInformation, "Information", 16, 28, 'b', 16, 20,
-                                                     0xFFFFFF},
-                                           TKindCase{"Warning", mtWarning, "Warnung", 8, 26, 'y', 16, 15, 0x000000},
-                                           TKindCase{"Error", mtError, "Fehler", 16, 4, 'r', 16, 16, 0xFFFFFF}),
+                         ::testing::Values(TKindCase{"Information", mtInformation, "Information", Instructions, 16, 28,
+                                                     'b', 16, 20, 0xFFFFFF},
+                                           TKindCase{"Warning", mtWarning, "Warnung", SlowMachine, 8, 26, 'y', 16, 15,
+                                                     0x000000},
+                                           TKindCase{"Error", mtError, "Fehler", Instructions, 16, 4, 'r', 16, 16,
+                                                     0xFFFFFF}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Where the system's fonts fail (none at all, the only one damaged so that it draws nothing, a fontconfig cache that
+// crashes whoever trusts it) the instructions show all the same, in the program's own DejaVu Sans: the very face
+// fontconfig finds here, so the dialog's picture is the one drawn with the system's fonts.
+TEST_F(DialogTest, WhereTheSystemsFontsFailTheInstructionsShowInTheProgramsOwnFont) {
+  const auto Shown = [this](std::vector<std::string>& Lines) {
+    std::vector<Uint32> Picture;
+    TScript Script({[&](TMessageForm& F) {
+      Lines = F.Lines();
+      SDL_Surface* S = SDL_GetWindowSurface(F.Handle());
+      if (S)
+        for (int Y = 0; Y < S->h; ++Y)
+          for (int X = 0; X < S->w; ++X) Picture.push_back(PixelOf(S, X, Y));
+      PushKey(F.Handle(), SDLK_RETURN);
+      return true;
+    }});
+    PressF1();
+    return Picture;
+  };
+  std::vector<std::string> Lines;
+  const std::vector<Uint32> WithFonts = Shown(Lines);
+  ASSERT_FALSE(WithFonts.empty());
+  for (const TFontTroubleKind Kind : {ftNoFont, ftUndrawableFont, ftDamagedCache}) {
+    SCOPED_TRACE(Kind);
+    TFontTrouble Trouble(Kind);
+    ASSERT_TRUE(Trouble.Ready());
+    TCapturedStderr Said;
+    Lines.clear();
+    EXPECT_EQ(Shown(Lines), WithFonts);
+    EXPECT_EQ(Joined(Lines), Instructions);
+    const std::string Text = Said.Take();
+    EXPECT_EQ(Text.find("Cannot show the dialog"), std::string::npos) << Text;
+    EXPECT_LE(StandInLines(Text), 1) << "said more than once: " << Text;
+    EXPECT_EQ(ActiveMessageForm(), nullptr);
+  }
+}
 
 TEST_F(DialogTest, ThePointerShowsWhileADialogIsOpen) {
   ASSERT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
@@ -406,6 +554,7 @@ TEST_F(DialogTest, TheWarningStopsTheTicksAndSpaceSwitchesTheCheckOff) {
       [&](TMessageForm& F) {
         EXPECT_EQ(F.Caption(), "Warnung");
         EXPECT_EQ(F.DlgType(), mtWarning);
+        EXPECT_EQ(Joined(F.Lines()), SlowMachine);
         AtOpen = Counter.Ticks;
         Since = Form1->DXTimer1->Clock();
         Running = Form1->DXTimer1->Running();
@@ -488,11 +637,11 @@ SDL_Event KeyEvent(SDL_Keycode Sym) {
 
 TEST_F(DialogTest, TheErrorBoxShowsTheErrorUnderTheTitleAndNoTickRunsWhileItIsOpen) {
   TTickCounter Counter;
-  TErrorBoxAnswer Answer(KeyEvent(SDLK_SPACE), 5 * Form1->DXTimer1->Interval());
+  TErrorBoxAnswer Answer(KeyEvent(SDLK_RETURN), 5 * Form1->DXTimer1->Interval());
   Answer.Ticks = &Counter.Ticks;
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Application->ShowException(Exception("Wave is invalid"));
-  const std::string Said = ::testing::internal::GetCapturedStderr();
+  const std::string Said = Captured.Take();
   const std::uint32_t Open = SDL_GetTicks() - Answer.ShownAt;
   ASSERT_TRUE(Answer.Shown);
   EXPECT_EQ(Answer.Caption, "pellimore");
@@ -547,7 +696,7 @@ TEST_P(EndingUnderADialog, EndsTheLoopAndTheProgramWithExitCode0) {
     Answer->Signal = C.Ending == enSigTerm;
   }
   const std::uint32_t Start = SDL_GetTicks();
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   switch (C.Dialog) {
     case dkInstructions: PressF1(); break;
     case dkWarning:
@@ -559,7 +708,7 @@ TEST_P(EndingUnderADialog, EndsTheLoopAndTheProgramWithExitCode0) {
       break;
     case dkErrorBox: Application->ShowException(Exception("Wave is invalid")); break;
   }
-  ::testing::internal::GetCapturedStderr();
+  Captured.Take();
   if (C.Dialog == dkErrorBox)
     EXPECT_TRUE(Answer->Shown);
   else
@@ -630,6 +779,49 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FocusUnderADialog,
                                            TFocusCase{"AwayAndBackToTheDialog", "d-d+", true},
                                            TFocusCase{"AwayAndBackToTheMainForm", "m-m+", true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The focus moving from the main form to the dialog may come in two batches: the loss in one pass of the loop, the
+// gain in a later one. Within the grace the application stays active all along, and its timer running; a pass that
+// came later than the grace (a busy machine) proves nothing, and the case is tried again.
+TEST_F(DialogTest, AFocusRegainedInALaterPassWithinTheGraceKeepsUsActive) {
+  bool Conclusive = false;
+  for (int Attempt = 0; Attempt < 5 && !Conclusive; ++Attempt) {
+    bool EverInactive = false;
+    int Watched = 0;
+    std::uint32_t LostAt = 0, GainedAt = 0;
+    const auto Watch = [&] {
+      ++Watched;
+      EverInactive = EverInactive || !Application->Active() || !Form1->DXTimer1->Running();
+    };
+    TScript Script({
+        [&](TMessageForm&) {
+          PushWindowEvent(Form1->Handle(), SDL_WINDOWEVENT_FOCUS_LOST);
+          LostAt = SDL_GetTicks();
+          return true;
+        },
+        [&](TMessageForm& F) {
+          Watch();
+          if (SDL_GetTicks() - LostAt < 20) return false;
+          PushWindowEvent(F.Handle(), SDL_WINDOWEVENT_FOCUS_GAINED);
+          GainedAt = SDL_GetTicks();
+          return true;
+        },
+        [&](TMessageForm& F) {
+          Watch();
+          if (SDL_GetTicks() - GainedAt <= 2 * TApplication::FocusGrace) return false;
+          PushKey(F.Handle(), SDLK_RETURN);
+          return true;
+        },
+    });
+    PressF1();
+    ASSERT_EQ(Script.Next, 3u);
+    Conclusive = GainedAt - LostAt < TApplication::FocusGrace;
+    if (!Conclusive) continue;
+    EXPECT_GE(Watched, 2);
+    EXPECT_FALSE(EverInactive) << "the loss made us inactive before the gain " << GainedAt - LostAt << " ms later";
+  }
+  EXPECT_TRUE(Conclusive) << "no attempt regained the focus within the grace";
+}
 
 TEST_F(DialogTest, WithTheFocusElsewhereTheSoundIsMutedUnderTheDialog) {
   if (!Form1->DXSound1->Initialized()) GTEST_SKIP() << "no sound device";

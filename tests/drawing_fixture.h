@@ -3,6 +3,7 @@
 
 #include "DIB.h"
 #include "HeadlessGame.h"
+#include "font_trouble.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,36 +18,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// A machine on which fontconfig finds no font, for as long as this lives: a configuration without font folders.
-class TNoFonts {
-public:
-  TNoFonts() {
-    const int Fd = mkstemp(FPath);
-    const std::string Config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n";
-    FReady = Fd >= 0 && write(Fd, Config.data(), Config.size()) == static_cast<ssize_t>(Config.size());
-    if (Fd >= 0) close(Fd);
-    const char* Old = std::getenv("FONTCONFIG_FILE");
-    FHadOld = Old != nullptr;
-    if (Old) FOld = Old;
-    setenv("FONTCONFIG_FILE", FPath, 1);
-  }
-  ~TNoFonts() {
-    if (FHadOld)
-      setenv("FONTCONFIG_FILE", FOld.c_str(), 1);
-    else
-      unsetenv("FONTCONFIG_FILE");
-    std::remove(FPath);
-  }
-  TNoFonts(const TNoFonts&) = delete;
-  TNoFonts& operator=(const TNoFonts&) = delete;
-  bool Ready() const { return FReady; }
-
-private:
-  char FPath[32] = "/tmp/pellimore-nofont-XXXXXX";
-  bool FReady = false, FHadOld = false;
-  std::string FOld;
-};
 
 struct TLayout {
   const char* Name;

@@ -2,6 +2,7 @@
 #include "DXDraws.h"
 #include "Embedded.h"
 #include "Graphics.h"
+#include "captured.h"
 #include "drawing_fixture.h"
 
 #include <SDL.h>
@@ -388,28 +389,50 @@ TEST_F(TCanvasTest, TextIsCutAtTheSurfacesEdges) {
   }
 }
 
-// A machine on which fontconfig finds no font: the text is drawn all the same, in the program's own DejaVu Sans,
-// which is the face fontconfig offers here; so the pixels and the measures are those of the system's font.
-TEST_F(TCanvasTest, WithoutAnyFontTheTextDrawsInTheProgramsOwnFont) {
+// Machines whose fonts fail: none at all, the only one damaged so that it opens but draws nothing, a fontconfig
+// cache that crashes whoever trusts it. The text is drawn all the same, in the program's own DejaVu Sans, which is
+// the face fontconfig offers here; so the pixels and the measures are those of the system's font.
+struct TFontTroubleCase {
+  const char* Name;
+  TFontTroubleKind Kind;
+  // What fontconfig itself does with the lookup on such a machine.
+  char Lookup;
+};
+
+const TFontTroubleCase FontTroubles[] = {
+    {"NoFont", ftNoFont, 'n'}, {"UndrawableFont", ftUndrawableFont, 'f'}, {"DamagedCache", ftDamagedCache, 'c'}};
+
+TEST_F(TCanvasTest, WhereTheSystemsFontsFailTheTextDrawsInTheProgramsOwnFont) {
   const char* const Text = "best score:0 | hit space to go! F1 for help";
   TDirectDrawSurface WithFonts(240, 20, 32);
   SetUpCanvas(WithFonts);
   WithFonts.Canvas().TextOut(3, 0, Text);
-  TDirectDrawSurface S(240, 20, 32);
-  const std::vector<std::uint32_t> Before = Pixels(S);
-  {
-    TNoFonts NoFonts;
-    ASSERT_TRUE(NoFonts.Ready());
-    ASSERT_EQ(TCanvasFont::FindFile("verdana"), "") << "fontconfig still finds a font";
+  for (const TFontTroubleCase& C : FontTroubles) {
+    SCOPED_TRACE(C.Name);
+    TDirectDrawSurface S(240, 20, 32);
+    const std::vector<std::uint32_t> Before = Pixels(S);
+    TFontTrouble Trouble(C.Kind);
+    ASSERT_TRUE(Trouble.Ready());
+    ASSERT_EQ(TFontTrouble::Lookup(), C.Lookup);
+    TCapturedStderr Said;
     SetUpCanvas(S);
     S.Canvas().TextOut(3, 0, Text);
     int W = 0, H = 0;
     S.Canvas().TextExtent(Text, W, H);
     EXPECT_EQ(W, 235);
     EXPECT_EQ(H, 13);
+    EXPECT_NE(Pixels(S), Before);
+    EXPECT_EQ(Pixels(S), Pixels(WithFonts));
+    // Once, if at all, whatever is drawn: the second canvas, the damaged file or the crash known already.
+    TDirectDrawSurface Again(240, 20, 32);
+    SetUpCanvas(Again);
+    for (int I = 0; I < 3; ++I) Again.Canvas().TextOut(3, 0, Text);
+    const std::string Lines = Said.Take();
+    EXPECT_LE(StandInLines(Lines), 1) << "said more than once: " << Lines;
+    if (C.Kind == ftUndrawableFont) {
+      EXPECT_NE(Lines.find("cannot draw with the font"), std::string::npos) << Lines;
+    }
   }
-  EXPECT_NE(Pixels(S), Before);
-  EXPECT_EQ(Pixels(S), Pixels(WithFonts));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Tests of the wave list's play rule, the mixer, and the sound device, heard through SDL's disk driver.
+#include "captured.h"
 #include "DXSounds.h"
 #include "Embedded.h"
 
@@ -254,7 +255,7 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
   TEnvVar Driver("SDL_AUDIODRIVER", "no-such-driver");
   for (const TNoOutputCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    testing::internal::CaptureStderr();
+    TCapturedStderr Captured;
     TComponent Owner(nullptr);
     auto* L = new TDXWaveList(&Owner);
     L->ReadDefinition({"DXWaveList1", "DXSound1", {{"red stone", false, 0, red_stone_wav.Bytes()}}, 0, 0});
@@ -263,7 +264,7 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
     L->Loaded();
     S->Loaded();
     if (!C.AutoInitialize) S->Initialize();
-    std::string Said = testing::internal::GetCapturedStderr();
+    std::string Said = Captured.Take();
     EXPECT_FALSE(S->Initialized());
     EXPECT_EQ(S->Frequency(), 0);
     L->Items[0].Play(false);
@@ -282,9 +283,9 @@ TEST_F(SoundDevice, WithoutASoundOutputStaysClosedAndPlaysNothing) {
 
 TEST_F(SoundDevice, NeedsAnOwningForm) {
   TDXSound Lone(nullptr);
-  testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Lone.Initialize();
-  std::string Said = testing::internal::GetCapturedStderr();
+  std::string Said = Captured.Take();
   EXPECT_FALSE(Lone.Initialized());
   EXPECT_NE(Said.find("no sound output (Form not found); playing silently\n"), std::string::npos) << Said;
 }
@@ -599,6 +600,34 @@ TEST_F(HeardSound, TheStartOfPlayKeepsTheOutputOpenedAtLoading) {
   EXPECT_TRUE(HeardAt(Out, *First, Both, 1));
 }
 
+// Play starts afresh: what was sounding when the device is opened again is cut off there, not heard to its end.
+TEST_F(HeardSound, TheStartOfPlaySilencesWhatWasSoundingBefore) {
+  TRealTime Paced;
+  MakeComponents(true);
+  ASSERT_TRUE(Sound->Initialized());
+  List->Items[2].Play(false);
+  WaitForPosition(List->Items[2], 2 * Block);
+  Sound->Initialize();
+  ASSERT_TRUE(Sound->Initialized());
+  const std::vector<int> Chime = WaveSamples(yellow_stone_wav);
+  // Long enough for the whole wave and more to be in the file, had it sounded on.
+  const std::string File = std::getenv("SDL_DISKAUDIOFILE");
+  EXPECT_TRUE(WaitUntil([&] {
+    std::ifstream In(File, std::ios::binary | std::ios::ate);
+    return In && static_cast<std::size_t>(In.tellg()) >= 4 * (Chime.size() + 8 * Block);
+  })) << "the output stopped";
+  TOutput Out = Output();
+  auto Start = FirstPlayAt(Out, Chime);
+  ASSERT_TRUE(Start.has_value());
+  std::optional<std::size_t> CutAt;
+  for (std::size_t K = 2 * Block; K < Chime.size() && !CutAt; K += Block) {
+    std::vector<int> Cut;
+    AddAt(Cut, Chime, 0, K);
+    if (HeardAt(Out, *Start, Cut, 1)) CutAt = K;
+  }
+  EXPECT_TRUE(CutAt.has_value()) << "the chime sounded on after the start of play";
+}
+
 // SDL's number of the one output device that plays now.
 SDL_AudioDeviceID PlayingDevice() {
   for (SDL_AudioDeviceID Id = 1; Id < 64; ++Id)
@@ -611,7 +640,7 @@ TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilentl
   ASSERT_TRUE(Sound->Audible());
   SDL_AudioDeviceID Id = PlayingDevice();
   ASSERT_NE(Id, 0u);
-  testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   SDL_Event Removed{};
   Removed.type = SDL_AUDIODEVICEREMOVED;
   Removed.adevice.which = Id;
@@ -626,7 +655,7 @@ TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilentl
   List->Items[1].Play(false);
   ASSERT_EQ(List->Items[1].Copies().size(), 1u);
   EXPECT_TRUE(WaitUntil([&] { return !AnySounding(List->Items[1]); })) << "the play after the return is not mixed";
-  std::string Said = testing::internal::GetCapturedStderr();
+  std::string Said = Captured.Take();
   EXPECT_EQ(Said, "pellimore: sound output lost (removed); playing silently until it is back\n"
                   "pellimore: sound output is back\n");
 }

@@ -1,4 +1,5 @@
 // The application's handling of errors raised by handlers and ticks, and a drawing surface that cannot start.
+#include "captured.h"
 #include "FormDefinition.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,12 @@ TEST(ErrorBox, AnErrorRaisedByATickIsShownAndTheTimerGoesOn) {
   };
   Timer->SetEnabled(true);
   Timer->Loaded();
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   for (int I = 0; I < 3; ++I) {
     Now += 10;
     App.HandleMessage();
   }
-  const std::string Shown = ::testing::internal::GetCapturedStderr();
+  const std::string Shown = Captured.Take();
   EXPECT_EQ(Ticks, 3);
   EXPECT_NE(Shown.find("Canvas does not allow drawing"), std::string::npos);
   EXPECT_TRUE(Timer->Running());
@@ -62,7 +63,7 @@ TEST(ErrorBox, AnErrorRaisedByAKeyHandlerIsShownAndTheLoopGoesOn) {
     ++Keys;
     throw Exception("Wave is invalid");
   };
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   for (int I = 0; I < 2; ++I) {
     SDL_Event E{};
     E.type = SDL_KEYDOWN;
@@ -72,7 +73,7 @@ TEST(ErrorBox, AnErrorRaisedByAKeyHandlerIsShownAndTheLoopGoesOn) {
   }
   App.ProcessMessages();
   EXPECT_EQ(Keys, 2);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Wave is invalid"), std::string::npos);
+  EXPECT_NE(Captured.Take().find("Wave is invalid"), std::string::npos);
 }
 
 TEST(DrawingSurface, WithoutAFullScreenTheStartFailsAndTheProgramEndsWithExitCode1) {
@@ -94,9 +95,9 @@ TEST(DrawingSurface, WithoutAFullScreenTheStartFailsAndTheProgramEndsWithExitCod
   ASSERT_NE(Draw, nullptr);
   bool Started = false;
   Draw->OnInitialize = [&](TObject*) { Started = true; };
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Draw->Initialize();  // the form has no window yet, so there is no screen to take
-  const std::string Shown = ::testing::internal::GetCapturedStderr();
+  const std::string Shown = Captured.Take();
   EXPECT_NE(Shown.find("Display mode cannot be changed (512x384 16bit)"), std::string::npos) << Shown;
   EXPECT_FALSE(Started);
   EXPECT_FALSE(Draw->Initialized());

@@ -1,4 +1,5 @@
 // The keyboard commands, delivered as real SDL key events through the application's message loop.
+#include "captured.h"
 #include "GameFixture.h"
 
 #include <SDL.h>
@@ -91,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"KeypadDown", SDLK_KP_2, 0, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 0, 1, 23},
         TKeyCase{"KeypadLeftRefusedAtLimit", SDLK_KP_4, 0, gsPlaying, -8, 3, 0, 1, 23, gsPlaying, 0, 1, 23},
         TKeyCase{"KeypadFourWithNumLock", SDLK_KP_4, KMOD_NUM, gsPlaying, 3, 3, 0, 1, 23, gsPlaying, 0, 1, 23},
-        TKeyCase{"KeypadEightWithNumLock", SDLK_KP_8, KMOD_NUM, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 1, 0, 23}),
+        TKeyCase{"KeypadEightWithNumLock", SDLK_KP_8, KMOD_NUM, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 1, 0, 23},
+        TKeyCase{"KeypadTwoWithNumLock", SDLK_KP_2, KMOD_NUM, gsPlaying, 3, 3, 1, 0, 23, gsPlaying, 1, 0, 23},
+        TKeyCase{"KeypadSixWithNumLock", SDLK_KP_6, KMOD_NUM, gsPlaying, 3, 3, 0, 1, 23, gsPlaying, 0, 1, 23}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Keys, EnterAfterAGameOverOrAClearLaysOutTheNextLevel) {
@@ -137,9 +140,9 @@ TEST(Keys, EscEndsTheProgramInEveryState) {
 
 TEST(Keys, F1BeforeTheStartShowsTheInstructions) {
   TGame Game;
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Press(SDLK_F1);
-  const std::string Shown = ::testing::internal::GetCapturedStderr();
+  const std::string Shown = Captured.Take();
   // Without a display the dialog cannot open: it says its text on standard error instead.
   EXPECT_NE(Shown.find("Information: Instructions: Use arrow keys to move around, collect the sugar cubes"),
             std::string::npos)

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -271,11 +272,20 @@ private:
   bool FGaveUp = false;
 };
 
+// Pressed together, A (or Start) and B close the dialog once: B's Esc, sent while the dialog was still open, stays
+// the dialog's after A's Space has closed it, instead of reaching the game, where Esc quits.
 TEST(GamepadsInTheGame, YShowsTheInstructionsAndAStartOrBPressTheirOK) {
-  const SDL_GameControllerButton Answers[] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START,
-                                              SDL_CONTROLLER_BUTTON_B};
-  for (const SDL_GameControllerButton Answer : Answers) {
-    SCOPED_TRACE(SDL_GameControllerGetStringForButton(Answer));
+  using TButtons = std::vector<SDL_GameControllerButton>;
+  const TButtons Answers[] = {{SDL_CONTROLLER_BUTTON_A},
+                              {SDL_CONTROLLER_BUTTON_START},
+                              {SDL_CONTROLLER_BUTTON_B},
+                              {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B},
+                              {SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_B},
+                              {SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_A}};
+  for (const TButtons& Answer : Answers) {
+    std::string Name;
+    for (const auto B : Answer) Name += std::string(Name.empty() ? "" : "+") + SDL_GameControllerGetStringForButton(B);
+    SCOPED_TRACE(Name);
     // The offscreen driver's windows have pictures, which the dialogs need; SDL_Quit clears the hint each time.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -290,15 +300,23 @@ TEST(GamepadsInTheGame, YShowsTheInstructionsAndAStartOrBPressTheirOK) {
       auto Set = [](SDL_GameControllerButton B, Uint8 Down) {
         return [=](SDL_Joystick* S) { ASSERT_EQ(SDL_JoystickSetVirtualButton(S, B, Down), 0) << SDL_GetError(); };
       };
+      // The buttons of an answer change in the same pass.
+      auto SetAll = [](const TButtons& Buttons, Uint8 Down) {
+        return [=](SDL_Joystick* S) {
+          for (const auto B : Buttons) ASSERT_EQ(SDL_JoystickSetVirtualButton(S, B, Down), 0) << SDL_GetError();
+        };
+      };
       // Y is let go first; X and the D-pad are no answer, and the D-pad's Left reaches neither the dialog nor the game.
       TPadScript Script(Stick, {Set(SDL_CONTROLLER_BUTTON_Y, 0), Set(SDL_CONTROLLER_BUTTON_X, 1),
                                 Set(SDL_CONTROLLER_BUTTON_X, 0), Set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1),
                                 Set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0), [](SDL_Joystick*) {},
                                 [&](SDL_Joystick*) { OpenAfterOthers = ActiveMessageForm() != nullptr; },
-                                Set(Answer, 1), Set(Answer, 0)});
+                                SetAll(Answer, 1), SetAll(Answer, 0)});
       ASSERT_EQ(SDL_JoystickSetVirtualButton(Stick, SDL_CONTROLLER_BUTTON_Y, 1), 0) << SDL_GetError();
       // The press opens the instructions, and the dialog's loop runs in here until it is answered.
       for (int I = 0; I < 3; ++I) Application->ProcessMessages();
+      // What the pad sent last has come through.
+      for (int I = 0; I < 5; ++I) Application->ProcessMessages();
       EXPECT_EQ(Script.Next, 9u) << "the instructions did not open, or closed before they were answered";
       EXPECT_TRUE(OpenAfterOthers);
       EXPECT_EQ(ActiveMessageForm(), nullptr);

@@ -1,6 +1,8 @@
 // The chooser of the presentation paths: the path asked for where it can be had, else the one that suits the window.
 #include "Forms.h"
+#include "Presentation.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +38,111 @@ TEST(Presentation, TheAskedPathIsTakenAndTheInvisibleDriversOtherwiseGetTheWindo
     EXPECT_STREQ(Form->Presentation(), C.Path);
   }
   unsetenv("PELLIMORE_PRESENTATION");
+}
+
+// Where none is asked for, a renderer SDL made is kept only where it draws on a GPU.
+TEST(Presentation, TheRendererIsKeptOnAGpuAndGivenUpOnASoftwareRasteriser) {
+  const struct {
+    const char* Name;      // the renderer's, as SDL names it
+    Uint32 Flags;          // SDL_RENDERER_SOFTWARE or SDL_RENDERER_ACCELERATED
+    const char* Rasteriser;  // GL_RENDERER, or nullptr
+    bool Kept;
+  } Cases[] = {
+      {"software", SDL_RENDERER_SOFTWARE, nullptr, false},
+      {"opengl", SDL_RENDERER_ACCELERATED, "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+      {"opengl", SDL_RENDERER_ACCELERATED, "softpipe", false},
+      {"opengles2", SDL_RENDERER_ACCELERATED, "llvmpipe (LLVM 15.0.6, 128 bits)", false},
+      {"opengl", SDL_RENDERER_ACCELERATED, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true},
+      {"opengl", SDL_RENDERER_ACCELERATED, "NVIDIA GeForce GTX 1060/PCIe/SSE2", true},
+      {"opengles2", SDL_RENDERER_ACCELERATED, "AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)", true},
+      // GL that does not say what it runs on is taken for the software it most often is.
+      {"opengl", SDL_RENDERER_ACCELERATED, nullptr, false},
+      {"opengl", SDL_RENDERER_SOFTWARE, "NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+      {"direct3d11", SDL_RENDERER_ACCELERATED, nullptr, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Name) + " " + (C.Rasteriser ? C.Rasteriser : "(no name)"));
+    SDL_RendererInfo Info{};
+    Info.name = C.Name;
+    Info.flags = C.Flags;
+    EXPECT_EQ(RendersOnGpu(Info, C.Rasteriser), C.Kept);
+  }
+}
+
+// The same choice of a real renderer: SDL's own software renderer, which the invisible drivers offer, is given back
+// and the window's surface takes the frames.
+TEST(Presentation, SDLsSoftwareRendererIsGivenBackForTheWindowSurface) {
+  TApplication App;
+  App.Initialize();
+  SDL_Window* Window = SDL_CreateWindow("renderer", 0, 0, 32, 32, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(Window, nullptr) << SDL_GetError();
+  SDL_Renderer* Renderer = SDL_CreateRenderer(Window, -1, 0);
+  ASSERT_NE(Renderer, nullptr) << SDL_GetError();
+  EXPECT_EQ(ChooseForRenderer(Window, Renderer), nullptr);
+  EXPECT_EQ(SDL_GetRenderer(Window), nullptr) << "the renderer was not given back";
+  EXPECT_NE(SDL_GetWindowSurface(Window), nullptr) << SDL_GetError();
+  SDL_DestroyWindow(Window);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of W x H whose every pixel has a colour of its own.
+SDL_Surface* Numbered(int W, int H) {
+  SDL_Surface* S = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X)
+      static_cast<Uint32*>(S->pixels)[Y * S->pitch / 4 + X] = SDL_MapRGB(S->format, 40 + X, 80 + Y, 200);
+  return S;
+}
+
+Uint32 At(SDL_Surface* S, int X, int Y) {
+  Uint8 R, G, B;
+  SDL_GetRGB(static_cast<Uint32*>(S->pixels)[Y * S->pitch / 4 + X], S->format, &R, &G, &B);
+  return static_cast<Uint32>(R) << 16 | static_cast<Uint32>(G) << 8 | B;
+}
+
+// Whatever size the window has, the client area is shown at the largest whole factor that fits, each pixel a square
+// of that side, centred on black; the form's colour lies only where the picture leaves the client area uncovered.
+TEST(Presentation, AnyWindowSizeShowsTheClientAreaWholeFactorCentredOnBlack) {
+  const struct {
+    int Scale;           // the application's scale
+    int ResizeW, ResizeH;  // the window's size as the window system changes it, 0 for none
+    int Factor, Left, Top;
+  } Cases[] = {{1, 0, 0, 1, 0, 0}, {3, 0, 0, 3, 0, 0}, {1, 200, 120, 3, 52, 12}, {2, 100, 333, 3, 2, 118}};
+  unsetenv("PELLIMORE_PRESENTATION");
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << C.Scale << ", window " << C.ResizeW << " x " << C.ResizeH);
+    TApplication App;
+    App.Scale = C.Scale;
+    App.Initialize();
+    TBareForm* Form = nullptr;
+    App.CreateForm(Form);
+    Form->SetClientWidth(32);
+    Form->SetClientHeight(32);
+    Form->Color = RGB(0, 0, 255);
+    Form->Show();
+    ASSERT_STREQ(Form->Presentation(), "surface");
+    if (C.ResizeW) {
+      SDL_SetWindowSize(Form->Handle(), C.ResizeW, C.ResizeH);
+      Form->RepaintControls();
+    }
+    SDL_Surface* Picture = Numbered(30, 32);
+    // The picture moved two pixels right of the client area's corner, as the screen shake moves it.
+    Form->PresentControl(Picture, 2, 0);
+    SDL_Surface* Screen = SDL_GetWindowSurface(Form->Handle());
+    ASSERT_NE(Screen, nullptr);
+    const int F = C.Factor;
+    for (int Y = 0; Y < Screen->h; ++Y)
+      for (int X = 0; X < Screen->w; ++X) {
+        const int PX = (X - C.Left) / F, PY = (Y - C.Top) / F;
+        const bool Inside = X >= C.Left && Y >= C.Top && PX < 32 && PY < 32;
+        const Uint32 Want = !Inside ? 0 : PX < 2 ? 0x0000FF : (40 + PX - 2) << 16 | (80 + PY) << 8 | 200;
+        ASSERT_EQ(At(Screen, X, Y), Want) << "at " << X << "," << Y;
+      }
+    SDL_FreeSurface(Picture);
+  }
 }
 
 }  // namespace

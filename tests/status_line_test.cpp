@@ -1,4 +1,5 @@
 // The status line on the real form's surface: the darkened strip, the energy box and bar, the flicker, the texts.
+#include "captured.h"
 #include "drawing_fixture.h"
 #include "Graphics.h"
 
@@ -111,9 +112,10 @@ TEST_P(TStatusLineTest, BarFlickersBelowStoneDamageFromTheOneGenerator) {
   EXPECT_EQ(RandomBelow(0xFFFFFF), First);
 }
 
-// Without any font on the machine the tick runs to its end and the status line is drawn in the program's own DejaVu
-// Sans, the very face fontconfig finds here: the strip is the same, pixel for pixel, as with the system's fonts.
-TEST_P(TStatusLineTest, WithoutAnyFontTheStatusLineDrawsInTheProgramsOwnFont) {
+// Where the system's fonts fail (none at all, the only one damaged so that it draws nothing, a fontconfig cache that
+// crashes whoever trusts it) the tick runs to its end and the status line is drawn in the program's own DejaVu Sans,
+// the very face fontconfig finds here: the strip is the same, pixel for pixel, as with the system's fonts.
+TEST_P(TStatusLineTest, WhereTheSystemsFontsFailTheStatusLineDrawsInTheProgramsOwnFont) {
   const auto Frame = [&] {
     Clear(gsReady);
     Board[9][9] = ckStartMark;
@@ -122,22 +124,29 @@ TEST_P(TStatusLineTest, WithoutAnyFontTheStatusLineDrawsInTheProgramsOwnFont) {
     return Strip();
   };
   const std::vector<std::uint32_t> WithFonts = Frame();
-  TNoFonts NoFonts;
-  ASSERT_TRUE(NoFonts.Ready());
-  ASSERT_EQ(TCanvasFont::FindFile("verdana"), "") << "fontconfig still finds a font";
-  // The canvas keeps its font: a new game's canvas has to look it up again.
-  Game.reset();
-  Game = std::make_unique<TGame>(GetParam().Option ? std::vector<std::string>{GetParam().Option}
-                                                   : std::vector<std::string>{});
-  S = Form1->DXDraw1->Surface();
-  SpeedCheck = false;
-  const std::vector<std::uint32_t> WithoutFonts = Frame();
-  EXPECT_EQ(WithoutFonts, WithFonts);
-  EXPECT_EQ(S->Pixel(2 * Cell() + 1, 3 * Cell() + 1), White());
-  EXPECT_EQ(Board[9][9], ckTrail) << "the tick did not reach its end";
-  Form1->DXImageList1->Items[3].Draw(*S, -Cell(), -Cell(), 0);
-  Form1->DrawStatusLine("");
-  EXPECT_NE(Strip(), WithoutFonts) << "no letters on the strip";
+  for (const TFontTroubleKind Kind : {ftNoFont, ftUndrawableFont, ftDamagedCache}) {
+    SCOPED_TRACE(Kind);
+    TFontTrouble Trouble(Kind);
+    ASSERT_TRUE(Trouble.Ready());
+    // The canvas keeps its font: a new game's canvas has to look it up again.
+    Game.reset();
+    Game = std::make_unique<TGame>(GetParam().Option ? std::vector<std::string>{GetParam().Option}
+                                                     : std::vector<std::string>{});
+    S = Form1->DXDraw1->Surface();
+    SpeedCheck = false;
+    TCapturedStderr Said;
+    const std::vector<std::uint32_t> WithoutFonts = Frame();
+    EXPECT_EQ(WithoutFonts, WithFonts);
+    EXPECT_EQ(S->Pixel(2 * Cell() + 1, 3 * Cell() + 1), White());
+    EXPECT_EQ(Board[9][9], ckTrail) << "the tick did not reach its end";
+    Form1->DXImageList1->Items[3].Draw(*S, -Cell(), -Cell(), 0);
+    Form1->DrawStatusLine("");
+    EXPECT_NE(Strip(), WithoutFonts) << "no letters on the strip";
+    for (int I = 0; I < 5; ++I) Tick();
+    const std::string Lines = Said.Take();
+    EXPECT_EQ(Lines.find("Canvas does not allow drawing"), std::string::npos) << Lines;
+    EXPECT_LE(StandInLines(Lines), 1) << "said more than once: " << Lines;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 // The frame timer's schedule on a clock the test controls, the frame-rate caption and the slow-machine check.
+#include "captured.h"
 #include "GameFixture.h"
 
 #include "DXClass.h"
@@ -237,9 +238,9 @@ TEST_F(SlowMachine, NinetyEightSlowTicksThenOneAtFullRateStartTheCountAgain) {
 TEST_F(SlowMachine, TheNinetyNinthSlowTickWarnsOnceAndConfirmingSwitchesTheCheckOff) {
   MeasureRate(10);
   for (int I = 0; I < 98; ++I) Tick();
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr Captured;
   Tick();
-  const std::string Shown = ::testing::internal::GetCapturedStderr();
+  const std::string Shown = Captured.Take();
   EXPECT_NE(Shown.find("Warnung: Warning: It's not possible to run the game at full speed. Due to the nature of the "
                        "game it makes not much sense to play it with (much)  less speed than required."),
             std::string::npos)
@@ -248,9 +249,9 @@ TEST_F(SlowMachine, TheNinetyNinthSlowTickWarnsOnceAndConfirmingSwitchesTheCheck
   EXPECT_TRUE(Form1->DXTimer1->Enabled());
   EXPECT_TRUE(Form1->DXTimer1->Running());
   EXPECT_EQ(SlowTicks, 99);
-  ::testing::internal::CaptureStderr();
+  TCapturedStderr CapturedLater;
   for (int I = 0; I < 200; ++I) Tick();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(CapturedLater.Take(), "");
   EXPECT_EQ(SlowTicks, 0);
 }
 

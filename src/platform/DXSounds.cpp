@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -396,7 +397,12 @@ void TDXSound::ResetBuffers() {
 void TDXSound::StartKeeper() {
   if (FKeeper.joinable()) return;
   FStopKeeper = false;
-  FKeeper = std::thread([this] { Keep(); });
+  try {
+    FKeeper = std::thread([this] { Keep(); });
+  } catch (const std::system_error& E) {
+    // Too few threads or too little memory for one more: the output plays on, unwatched.
+    Say(std::string("cannot watch the sound output (") + E.what() + "); a lost output stays silent");
+  }
 }
 
 void TDXSound::StopKeeper() {

@@ -1,7 +1,9 @@
 // The message dialog's window: its layout, its drawing with our fonts and shapes, its keys and clicks, its loop.
 #include "Dialogs.h"
 
+#include "Desktop.h"
 #include "Graphics.h"
+#include "Presentation.h"
 #include "XErrors.h"
 
 #include <SDL.h>
@@ -215,6 +217,7 @@ TMessageForm::TMessageForm(std::string Caption, std::string Msg, TMsgDlgType Dlg
     : FCaption(std::move(Caption)), FMsg(std::move(Msg)), FDlgType(DlgType), FRunsIdle(RunsIdle) {}
 
 TMessageForm::~TMessageForm() {
+  FPresenter.reset();
   if (FPicture) SDL_FreeSurface(FPicture);
   if (FWindow) PutAway(FWindow);
   OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
@@ -249,15 +252,20 @@ void TMessageForm::Layout() {
   FPicture = SDL_CreateRGBSurfaceWithFormat(0, FWidth, FHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
   // Moving a window that the window manager still frames can end in the same X error.
+  // As many times larger as the form's window.
+  const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   if ((FWindow = SpareWindow())) {
     SDL_SetWindowTitle(FWindow, FCaption.c_str());
-    SDL_SetWindowSize(FWindow, FWidth, FHeight);
+    SDL_SetWindowSize(FWindow, FWidth * Scale, FHeight * Scale);
     SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(Display), SDL_WINDOWPOS_CENTERED_DISPLAY(Display));
   } else {
     FWindow = SDL_CreateWindow(FCaption.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(Display),
-                               SDL_WINDOWPOS_CENTERED_DISPLAY(Display), FWidth, FHeight, SDL_WINDOW_HIDDEN);
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(Display), FWidth * Scale, FHeight * Scale,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!FWindow) throw Exception(std::string("Cannot create the dialog's window: ") + SDL_GetError());
   }
+  FPresenter = ChoosePresenter(FWindow);
+  if (FPresenter) FPresenter->SetLogicalSize(FWidth, FHeight);
   // An X window manager reads the transient hint when the window maps; a Wayland window has a toplevel to tie only
   // while it is shown.
   if (!OnWayland()) TieTo(FWindow, Owner);
@@ -275,6 +283,19 @@ bool TMessageForm::InButton(int X, int Y) const {
   return X >= FButtonLeft && X < FButtonLeft + ButtonWidth && Y >= FButtonTop && Y < FButtonTop + ButtonHeight;
 }
 
+// The window's points to the picture's pixels: the window is a whole number of times larger than the picture.
+int TMessageForm::PictureX(int X) const {
+  int W = 0, H = 0;
+  SDL_GetWindowSize(FWindow, &W, &H);
+  return W > FWidth ? X * FWidth / W : X;
+}
+
+int TMessageForm::PictureY(int Y) const {
+  int W = 0, H = 0;
+  SDL_GetWindowSize(FWindow, &W, &H);
+  return H > FHeight ? Y * FHeight / H : Y;
+}
+
 std::uint32_t TMessageForm::WindowID() const { return FWindow ? SDL_GetWindowID(FWindow) : 0; }
 
 void TMessageForm::Paint() {
@@ -290,7 +311,7 @@ void TMessageForm::Paint() {
   }
   // The default button: a black frame, its face raised (sunken while the mouse holds it), the focus mark inside.
   const int X = FButtonLeft, Y = FButtonTop, W = ButtonWidth, H = ButtonHeight;
-  const bool Down = FMouseDown;
+  const bool Down = FMouseDown || FSpaceDown;
   Fill(S, X, Y, W, H, Ink);
   Fill(S, X + 1, Y + 1, W - 2, H - 2, Down ? Shadow : Light);
   Fill(S, X + 2, Y + 2, W - 3, H - 3, Down ? Light : Shadow);
@@ -304,10 +325,10 @@ void TMessageForm::Paint() {
   SDL_Rect At{X + (W - Label->w) / 2 + Down, Y + (H - Label->h) / 2 + Down, Label->w, Label->h};
   if (SDL_BlitSurface(Label, nullptr, S, &At) != 0) SaySDLError("Cannot draw the dialog's button");
 
-  SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
-  if (!Target) return SaySDLError("Cannot draw the dialog");
-  if (SDL_BlitSurface(S, nullptr, Target, nullptr) != 0 || SDL_UpdateWindowSurface(FWindow) != 0)
-    SaySDLError("Cannot show the dialog");
+  // Drawn whenever it was uncovered or pressed: each time all of it.
+  if (!FPresenter) return;
+  FPresenter->Invalidate();
+  FPresenter->Present(S, 0, 0, RGB(0xF0, 0xF0, 0xF0));
 }
 
 void TMessageForm::Press() {
@@ -330,13 +351,30 @@ void TMessageForm::HandleEvent(const SDL_Event& Event) {
       switch (Event.key.keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+        case SDLK_ESCAPE:
+          // The default and the cancel key press at once, as a dialog's keys do; the rest of the key is ours.
+          if (FResult == mrNone) Application->HoldBackKey(Event.key.keysym.sym);
+          Press();
+          break;
         case SDLK_SPACE:
-        case SDLK_ESCAPE: Press(); break;
+          // Space pushes the focused button down, and its release presses it; a Space held from before the dialog
+          // opened, whose repeats come here, pushes nothing.
+          if (!Event.key.repeat && !FSpaceDown) {
+            FSpaceDown = true;
+            Paint();
+          }
+          break;
         default: break;
       }
       break;
+    case SDL_KEYUP:
+      if (Event.key.keysym.sym == SDLK_SPACE && FSpaceDown) {
+        FSpaceDown = false;
+        Press();
+      }
+      break;
     case SDL_MOUSEBUTTONDOWN:
-      if (Event.button.button == SDL_BUTTON_LEFT && InButton(Event.button.x, Event.button.y)) {
+      if (Event.button.button == SDL_BUTTON_LEFT && InButton(PictureX(Event.button.x), PictureY(Event.button.y))) {
         FMouseDown = true;
         Paint();
       }
@@ -344,7 +382,7 @@ void TMessageForm::HandleEvent(const SDL_Event& Event) {
     case SDL_MOUSEBUTTONUP:
       if (Event.button.button == SDL_BUTTON_LEFT && FMouseDown) {
         FMouseDown = false;
-        if (InButton(Event.button.x, Event.button.y))
+        if (InButton(PictureX(Event.button.x), PictureY(Event.button.y)))
           Press();
         else
           Paint();
@@ -371,7 +409,9 @@ int TMessageForm::ShowModal() {
       Screen->ShowPointerForDialog(false);
     }
   } End{this};
+  AskFixedSize(FWindow);
   SDL_ShowWindow(FWindow);
+  AskFixedSize(FWindow);
   if (OnWayland()) TieTo(FWindow, OwnerWindow());
   SDL_RaiseWindow(FWindow);
   Paint();

@@ -12,14 +12,16 @@
 struct SDL_Window;
 struct SDL_Surface;
 class TCanvasFont;
+class TPresenter;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
 using TMsgDlgButtons = std::set<TMsgDlgBtn>;
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
 
-// A message dialog with one OK button, which is both its default and its cancel button: Enter (either one), Space,
-// Esc and a click press it, and so does its close box. It is centred on the screen, above the main form (transient
+// A message dialog with one OK button, which is both its default and its cancel button: Enter (either one) and Esc
+// press it on their key-down, Space on its release as a focused button is pressed, a click on its release over the
+// button, and so does its close box. The key that closes it, with its repeats and its release, stays the dialog's. It is centred on the screen, above the main form (transient
 // for it), and runs the application's own loop until it is answered or the application terminates.
 class TMessageForm : public TModalWindow {
 public:
@@ -51,17 +53,24 @@ private:
   void Paint();
   void Press();
   bool InButton(int X, int Y) const;
+  // Where a point of the window lies on the picture.
+  int PictureX(int X) const;
+  int PictureY(int Y) const;
 
   std::string FCaption, FMsg;
   TMsgDlgType FDlgType;
   bool FRunsIdle;
   int FResult = mrNone;
   bool FMouseDown = false;
+  // Space went down on the dialog: its release presses OK.
+  bool FSpaceDown = false;
   std::unique_ptr<TCanvasFont> FFont;
   std::vector<std::string> FLines;
   int FWidth = 0, FHeight = 0, FTextLeft = 0, FTextTop = 0, FButtonLeft = 0, FButtonTop = 0;
   SDL_Window* FWindow = nullptr;
   SDL_Surface* FPicture = nullptr;
+  // Shows the picture on the window, enlarged as the form's is: the application's scale, a HiDPI drawable.
+  std::unique_ptr<TPresenter> FPresenter;
 };
 
 // The topmost open message dialog, or nullptr.

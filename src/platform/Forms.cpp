@@ -3,7 +3,9 @@
 
 #include "Clock.h"
 #include "DIB.h"
+#include "Desktop.h"
 #include "Presentation.h"
+#include "XKeyboard.h"
 #include "XErrors.h"
 
 #include <SDL.h>
@@ -65,6 +67,8 @@ void TApplication::Initialize() {
   // its windows would get none at all.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   CatchXErrors();
+  WatchDisplay();
+  if (Scale == 0) Scale = DesktopScale();
   FInitialized = true;
   MillisecondClockRestarted();
 }
@@ -79,6 +83,7 @@ void TApplication::Terminate(int AExitCode) {
 }
 
 void TApplication::ProcessMessages() {
+  CheckDisplay();
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) Dispatch(Event);
 }
@@ -96,6 +101,9 @@ std::uint32_t TApplication::IdleDue() const {
     const std::uint32_t Since = SDL_GetTicks() - FFocusLostAt;
     Due = std::min(Due, Since >= FocusGrace ? 0 : FocusGrace - Since);
   }
+  // A held-back key whose release SDL will not tell is looked at often, so that a new press finds it let go.
+  if (std::any_of(FHeldBack.begin(), FHeldBack.end(), [](const THeldKey& K) { return K.Unseen; }))
+    Due = std::min<std::uint32_t>(Due, 5);
   return Due;
 }
 
@@ -111,6 +119,7 @@ void TApplication::CheckFocus() {
 
 void TApplication::Idle() {
   CheckFocus();
+  CheckHeldKeys();
   if (!IdleRuns()) return;
   const std::vector<TIdleClient*> Clients = FIdleClients;
   for (TIdleClient* Client : Clients) {
@@ -124,6 +133,7 @@ void TApplication::Idle() {
 }
 
 void TApplication::HandleMessage() {
+  CheckDisplay();
   SDL_Event Event;
   if (SDL_PollEvent(&Event)) {
     Dispatch(Event);
@@ -150,10 +160,27 @@ void TApplication::WaitForIdle(std::uint32_t Due) {
   }
 }
 
-TForm* TApplication::FormOfWindow(std::uint32_t WindowID) const {
+TForm* TApplication::FormWithWindow(std::uint32_t WindowID) const {
   for (TForm* Form : FForms)
     if (Form->Handle() && SDL_GetWindowID(Form->Handle()) == WindowID) return Form;
-  return FMainForm;
+  return nullptr;
+}
+
+TForm* TApplication::FormOfWindow(std::uint32_t WindowID) const {
+  TForm* Form = FormWithWindow(WindowID);
+  return Form ? Form : FMainForm;
+}
+
+void TApplication::HoldBackKey(std::int32_t Sym) {
+  if (std::none_of(FHeldBack.begin(), FHeldBack.end(), [Sym](const THeldKey& K) { return K.Sym == Sym; }))
+    FHeldBack.push_back({Sym, false});
+}
+
+void TApplication::CheckHeldKeys() {
+  SDL_Window* Window = FMainForm ? FMainForm->Handle() : nullptr;
+  FHeldBack.erase(std::remove_if(FHeldBack.begin(), FHeldBack.end(),
+                                 [Window](const THeldKey& K) { return K.Unseen && !KeyDownOnXServer(Window, K.Sym); }),
+                  FHeldBack.end());
 }
 
 TModalWindow* TApplication::ModalOfWindow(std::uint32_t WindowID) const {
@@ -214,20 +241,40 @@ void TApplication::Dispatch(const SDL_Event& Event) {
       if (Filter->FilterEvent(Event)) return;
     switch (Event.type) {
       case SDL_QUIT:
+        // SDL 2.26 also quits when the Wayland compositor has gone: a failure, not the player's wish.
+        if (const std::string Loss = DisplayLoss(); !Loss.empty()) EndForLostDisplay(Loss);
         Terminate();
         break;
       case SDL_WINDOWEVENT:
         DispatchWindowEvent(Event);
         break;
-      case SDL_KEYDOWN: {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        // The key that closed a modal window: its repeats and its release go nowhere, until it is let go. SDL lets
+        // go of every key itself when a window of ours loses the focus, as the closed dialog's does: an X server's
+        // key that is still down then repeats on as if pressed anew, and its real release never comes; only the
+        // server knows when it is up, and the idle processing asks it.
+        if (auto Held = std::find_if(FHeldBack.begin(), FHeldBack.end(),
+                                     [&](const THeldKey& K) { return K.Sym == Event.key.keysym.sym; });
+            Held != FHeldBack.end()) {
+          if (Event.type == SDL_KEYUP) {
+            if (KeyDownOnXServer(FMainForm ? FMainForm->Handle() : nullptr, Held->Sym))
+              Held->Unseen = true;
+            else
+              FHeldBack.erase(Held);
+          }
+          break;
+        }
         // A modal window takes the keys of its own window; the forms under it get none.
         if (!FModal.empty()) {
           if (FModal.back()->WindowID() == Event.key.windowID) FModal.back()->HandleEvent(Event);
           break;
         }
+        if (Event.type == SDL_KEYUP) break;
         std::uint16_t Key = VirtualKey(Event.key.keysym.sym, Event.key.keysym.mod);
         if (Key == 0) break;
-        TForm* Form = FormOfWindow(Event.key.windowID);
+        // A key meant for a window that is no form of ours, such as a dialog closed meanwhile, is nobody's.
+        TForm* Form = Event.key.windowID == 0 ? FMainForm : FormWithWindow(Event.key.windowID);
         if (Form) Form->KeyDown(Key, ShiftState(Event.key.keysym.mod));
         break;
       }
@@ -266,6 +313,8 @@ void TApplication::ApplyIcon(SDL_Window* Window) const {
 void TApplication::SetActive(bool AActive) {
   if (FActive == AActive) return;
   FActive = AActive;
+  // A key let go while another program had the focus was never seen to go: no key is held back on the way back.
+  if (!AActive) FHeldBack.clear();
   const std::vector<TForm*> Forms = FForms;
   for (TForm* Form : Forms) Form->NotifyActiveChanged(AActive);
 }
@@ -408,18 +457,28 @@ void TForm::Show() {
     SDL_ShowWindow(FWindow);
     return;
   }
-  Uint32 Flags = SDL_WINDOW_HIDDEN;
+  // A HiDPI drawable where the window system has one (Wayland's output scale): the presentation enlarges the picture
+  // into all of its pixels itself.
+  Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (FBorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
   if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
   const bool Centred = Position == poDesktopCenter || Position == poScreenCenter;
   const int X = Centred ? SDL_WINDOWPOS_CENTERED : Left;
   const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
-  FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()), std::max(1, ClientHeight()), Flags);
+  // The client size is in the pictures' pixels; the window is the application's scale times larger.
+  const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
+  FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
+                             std::max(1, ClientHeight()) * Scale, Flags);
   if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   FPresenter = ChoosePresenter(FWindow);
+  if (FPresenter) FPresenter->SetLogicalSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
   if (Application) Application->ApplyIcon(FWindow);
+  AskFixedSize(FWindow);
   SDL_ShowWindow(FWindow);
+  WatchDisplayOf(FWindow);
+  // A Wayland window has its toplevel, which takes the size limits, once shown, and its first frame is yet to come.
+  AskFixedSize(FWindow);
   Visible = true;
   const std::vector<TControl*> Controls = FControls;
   for (TControl* Control : Controls) Control->FormShown();

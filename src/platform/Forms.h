@@ -89,6 +89,9 @@ public:
   std::string Title;
   // The program's icon (a Windows .ico file), given to every window it opens.
   TBytes Icon;
+  // How many times larger than its size in pixels a form's window is made, 1 to 8; 0 until Initialize takes the
+  // desktop's own whole scale factor.
+  int Scale = 0;
 
   template <class T> void CreateForm(T*& Reference) {
     T* Form = new T(this);
@@ -124,6 +127,9 @@ public:
   void EndModal(TModalWindow* Window);
   // The modal window opened last and still open, or nullptr.
   TModalWindow* TopModal() const { return FModal.empty() ? nullptr : FModal.back(); }
+  // The key (an SDL key code) that has just closed a modal window on its key-down: its repeats and its release are
+  // the window's, and reach nothing once it is gone.
+  void HoldBackKey(std::int32_t Sym);
   // Focus leaving one of our windows for another of them comes as a loss and a gain, not always in one batch of
   // events: a loss makes the application inactive only when no window of ours has the focus this long after it.
   static constexpr std::uint32_t FocusGrace = 100;
@@ -148,6 +154,10 @@ private:
   bool IdleRuns() const;
   // Settles a focus loss whose grace has run out.
   void CheckFocus();
+  // Lets go of the held-back keys that are up again.
+  void CheckHeldKeys();
+  // The form whose window that is, or nullptr; FormOfWindow falls back on the main form.
+  TForm* FormWithWindow(std::uint32_t WindowID) const;
   TForm* FormOfWindow(std::uint32_t WindowID) const;
   TModalWindow* ModalOfWindow(std::uint32_t WindowID) const;
 
@@ -161,6 +171,12 @@ private:
   int FExitCode = 0;
   bool FActive = true;
   std::vector<TModalWindow*> FModal;
+  // Keys that closed a modal window and are still held; Unseen once SDL has let go of one that is still down.
+  struct THeldKey {
+    std::int32_t Sym;
+    bool Unseen;
+  };
+  std::vector<THeldKey> FHeldBack;
   // The window of ours that has the keyboard focus, 0 for none; whether a loss waits for its grace, and since when.
   std::uint32_t FFocusWindow = 0;
   bool FFocusLost = false;

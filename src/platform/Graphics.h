@@ -30,16 +30,21 @@ public:
   // Distance from one line's top to the next.
   int LineSkip() const;
   // Width and height of Text.
-  void Extent(const std::string& Text, int& W, int& H) const;
+  void Extent(const std::string& Text, int& W, int& H);
 
   // Text as blended glyphs in that colour, owned by the font. The status line repeats a handful of texts: the last
   // few rendered are kept.
   SDL_Surface* Rendered(const std::string& Text, TColor Color);
 
-  // The font file fontconfig offers for a family name; empty when it has none.
+  // The font file fontconfig offers for a family name; empty when it has none, or when fontconfig fails.
   static std::string FindFile(const std::string& Family);
 
 private:
+  void OpenOwnFont();
+  void ForgetRendered();
+  // Gives up a system font that cannot draw Text for the program's own; false when that one is in use already.
+  bool GiveUpFile(const std::string& Error);
+
   struct TEntry {
     std::string Text;
     TColor Color;

@@ -1,8 +1,9 @@
-// The presentation paths: frames composed with the form's colour, copied into the window surface or uploaded to a
-// renderer's texture, enlarged by whole factors in full screen; and the chooser between the paths.
+// The presentation paths: frames composed with the form's colour, enlarged by whole factors into the window surface or
+// our own Wayland buffers, or uploaded to a renderer's texture that the GPU enlarges; and the chooser between them.
 #include "Presentation.h"
 
 #include "DirectRendering.h"
+#include "WaylandSurface.h"
 
 #include <SDL.h>
 
@@ -127,29 +128,17 @@ bool InvisibleDriver() {
   return Driver && (std::strcmp(Driver, "offscreen") == 0 || std::strcmp(Driver, "dummy") == 0);
 }
 
-// Mesa's CPU rasterisers (Xvfb, most virtual machines) enlarge a frame at a greater cost than our own loop does.
-bool SoftwareRasteriser(SDL_Renderer* Renderer) {
-  SDL_RendererInfo Info;
-  if (SDL_GetRendererInfo(Renderer, &Info) != 0) {
-    SaySDLError("cannot query the renderer");
-    return true;
-  }
-  if (Info.flags & SDL_RENDERER_SOFTWARE) return true;
-  if (std::strncmp(Info.name, "opengl", 6) != 0) return false;
-  // The renderer's GL context is current once it is made; its renderer string names the rasteriser.
+// The name GL gives the rasteriser of a GL renderer, whose context is current once the renderer is made; nullptr for
+// any other renderer, or where GL does not say.
+const char* GlRendererName(const SDL_RendererInfo& Info) {
+  if (std::strncmp(Info.name, "opengl", 6) != 0) return nullptr;
   constexpr unsigned GlRenderer = 0x1F01;
   using TGetString = const unsigned char* (*)(unsigned);
   const auto GetString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
-  const char* Name = GetString && SDL_GL_GetCurrentContext() ? reinterpret_cast<const char*>(GetString(GlRenderer))
-                                                              : nullptr;
-  if (!Name) return true;
-  for (const char* Soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
-    if (std::strstr(Name, Soft)) return true;
-  return false;
+  return GetString && SDL_GL_GetCurrentContext() ? reinterpret_cast<const char*>(GetString(GlRenderer)) : nullptr;
 }
 
-// Into the window's own surface, by our own loops: in a window the picture and the colour around it; in full
-// screen the logical screen composed, then only what changed enlarged and shown anew.
+// Into the window's own surface, by our own loops.
 class TSurfacePresenter : public TPresenter {
 public:
   // Every window of the X11 driver and of the tests' invisible drivers has a surface.
@@ -164,6 +153,7 @@ private:
 };
 
 void TSurfacePresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back) {
+  if (FLogicalWidth <= 0 || FLogicalHeight <= 0) return;
   SDL_Surface* Target = SDL_GetWindowSurface(FWindow);
   if (!Target) return ReportOnce("no window surface to present into");
   if (Target->w != FTargetWidth || Target->h != FTargetHeight) {
@@ -171,46 +161,63 @@ void TSurfacePresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back)
     FTargetHeight = Target->h;
     FRepaintAll = true;
   }
-  if (!FFullScreen) {
-    SDL_Rect At{X, Y, Picture->w, Picture->h};
-    FillAround(Target, At, DeviceColor(Target, Back));
-    if (!Copy565(Picture, Target, At) && SDL_BlitSurface(Picture, nullptr, Target, &At) != 0)
-      return ReportOnce("cannot copy the frame to the window");
-    FRepaintAll = false;
-    if (SDL_UpdateWindowSurface(FWindow) != 0) ReportOnce("cannot update the window");
-    return;
-  }
-  SDL_Rect Changed;
+  SDL_Rect Changed, Shown;
   SDL_Surface* Frame = Compose(Picture, X, Y, FLogicalWidth, FLogicalHeight, Back, Changed);
   if (!Frame) return ReportOnce("cannot compose the frame");
-  int Factor = 1;
-  const SDL_Rect Scaled = Enlarged(FLogicalWidth, FLogicalHeight, Target->w, Target->h, Factor);
-  // The bars, and the form's colour around a picture that stays in place, are drawn once: each frame enlarges only
-  // what changed, and only that part of the window is shown anew.
   const bool Whole = FRepaintAll;
-  if (Whole) {
-    FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
-    Changed = {0, 0, FLogicalWidth, FLogicalHeight};
-  }
-  SDL_Rect To{Scaled.x + Changed.x * Factor, Scaled.y + Changed.y * Factor, Changed.w * Factor, Changed.h * Factor};
-  if (Changed.w > 0 && Changed.h > 0 && !ScaleWhole(Frame, Changed, Target, To.x, To.y, Factor)) {
-    if ((Factor == 1 ? SDL_BlitSurface(Frame, &Changed, Target, &To) : SDL_BlitScaled(Frame, &Changed, Target, &To)) != 0)
-      return ReportOnce("cannot copy the frame to the screen");
-  }
+  if (!EnlargeInto(Frame, Changed, Target, Whole, Shown)) return ReportOnce("cannot copy the frame to the window");
   FRepaintAll = false;
-  SDL_Rect Shown;
-  const SDL_Rect All{0, 0, Target->w, Target->h};
   int Result = 0;
   if (Whole)
     Result = SDL_UpdateWindowSurface(FWindow);
-  else if (SDL_IntersectRect(&To, &All, &Shown))
+  else if (Shown.w > 0 && Shown.h > 0)
     Result = SDL_UpdateWindowSurfaceRects(FWindow, &Shown, 1);
-  if (Result != 0) ReportOnce("cannot update the screen");
+  if (Result != 0) ReportOnce("cannot update the window");
+}
+
+// Into shared-memory buffers of our own on a Wayland window, the compositor told what changed.
+class TWaylandPresenter : public TPresenter {
+public:
+  static std::unique_ptr<TPresenter> Make(SDL_Window* Window, bool Asked);
+  void Present(SDL_Surface* Picture, int X, int Y, TColor Back) override;
+
+private:
+  TWaylandPresenter(SDL_Window* Window, std::unique_ptr<TWaylandSurface> Surface)
+      : TPresenter(Window), FSurface(std::move(Surface)) {}
+  std::unique_ptr<TWaylandSurface> FSurface;
+};
+
+std::unique_ptr<TPresenter> TWaylandPresenter::Make(SDL_Window* Window, bool) {
+  std::unique_ptr<TWaylandSurface> Surface = TWaylandSurface::Create(Window);
+  if (!Surface) return nullptr;
+  return std::unique_ptr<TPresenter>(new TWaylandPresenter(Window, std::move(Surface)));
+}
+
+void TWaylandPresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back) {
+  if (FLogicalWidth <= 0 || FLogicalHeight <= 0) return;
+  // The buffer has the window's pixels: on a HiDPI output its points times the output's scale.
+  int Width = 0, Height = 0;
+  SDL_GetWindowSizeInPixels(FWindow, &Width, &Height);
+  bool Fresh = false;
+  SDL_Surface* Target = FSurface->Begin(Width, Height, Fresh);
+  // The compositor still reads every buffer: this frame is left out, the next one shows what changed by then.
+  if (!Target) return;
+  SDL_Rect Changed, Shown;
+  SDL_Surface* Frame = Compose(Picture, X, Y, FLogicalWidth, FLogicalHeight, Back, Changed);
+  if (!Frame) return ReportOnce("cannot compose the frame");
+  const bool Whole = FRepaintAll || Fresh;
+  if (!EnlargeInto(Frame, Changed, Target, Whole, Shown)) return ReportOnce("cannot copy the frame to the window");
+  FRepaintAll = false;
+  FSurface->Commit(Shown);
 }
 
 // Through SDL's renderer: the composed frame uploaded to a streaming texture, which the GPU enlarges.
 class TRendererPresenter : public TPresenter {
 public:
+  // The presenter that takes a renderer made for the window.
+  static std::unique_ptr<TPresenter> Wrap(SDL_Window* Window, SDL_Renderer* Renderer) {
+    return std::unique_ptr<TPresenter>(new TRendererPresenter(Window, Renderer));
+  }
   // Not by itself where the only renderer would be a software rasteriser; asked for, any renderer will do, SDL's own
   // software one included (the tests' invisible drivers have no other).
   static std::unique_ptr<TPresenter> Make(SDL_Window* Window, bool Asked);
@@ -235,11 +242,7 @@ std::unique_ptr<TPresenter> TRendererPresenter::Make(SDL_Window* Window, bool As
     SaySDLError("no renderer, presenting into the window surface");
     return nullptr;
   }
-  if (!Asked && SoftwareRasteriser(Renderer)) {
-    SDL_DestroyRenderer(Renderer);
-    return nullptr;
-  }
-  return std::unique_ptr<TPresenter>(new TRendererPresenter(Window, Renderer));
+  return Asked ? Wrap(Window, Renderer) : ChooseForRenderer(Window, Renderer);
 }
 
 TRendererPresenter::~TRendererPresenter() {
@@ -248,8 +251,7 @@ TRendererPresenter::~TRendererPresenter() {
 }
 
 void TRendererPresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back) {
-  int Width = FLogicalWidth, Height = FLogicalHeight;
-  if (!FFullScreen) SDL_GetWindowSize(FWindow, &Width, &Height);
+  const int Width = FLogicalWidth, Height = FLogicalHeight;
   if (Width <= 0 || Height <= 0) return;
   SDL_Rect Changed;
   SDL_Surface* Frame = Compose(Picture, X, Y, Width, Height, Back, Changed);
@@ -288,20 +290,64 @@ constexpr struct {
   TMake Make;
 } Paths[] = {
     {"renderer", TRendererPresenter::Make},
+    {"shm", TWaylandPresenter::Make},
     {"surface", TSurfacePresenter::Make},
 };
 
 }  // namespace
 
+bool RendersOnGpu(const SDL_RendererInfo& Info, const char* GlRenderer) {
+  if (Info.flags & SDL_RENDERER_SOFTWARE) return false;
+  // Renderers other than GL's (Direct3D, Metal, Vulkan) run on what the system gives them: a GPU.
+  if (std::strncmp(Info.name, "opengl", 6) != 0) return true;
+  if (!GlRenderer) return false;
+  for (const char* Soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(GlRenderer, Soft)) return false;
+  return true;
+}
+
+std::unique_ptr<TPresenter> ChooseForRenderer(SDL_Window* Window, SDL_Renderer* Renderer) {
+  SDL_RendererInfo Info;
+  bool OnGpu = false;
+  if (SDL_GetRendererInfo(Renderer, &Info) != 0)
+    SaySDLError("cannot query the renderer");
+  else
+    OnGpu = RendersOnGpu(Info, GlRendererName(Info));
+  if (!OnGpu) {
+    SDL_DestroyRenderer(Renderer);
+    return nullptr;
+  }
+  return TRendererPresenter::Wrap(Window, Renderer);
+}
+
 TPresenter::~TPresenter() {
   if (FComposed) SDL_FreeSurface(FComposed);
 }
 
-void TPresenter::EnterFullScreen(int LogicalWidth, int LogicalHeight) {
-  FFullScreen = true;
+void TPresenter::SetLogicalSize(int LogicalWidth, int LogicalHeight) {
   FLogicalWidth = LogicalWidth;
   FLogicalHeight = LogicalHeight;
   FRepaintAll = true;
+}
+
+bool TPresenter::EnlargeInto(SDL_Surface* Frame, SDL_Rect Changed, SDL_Surface* Target, bool Whole, SDL_Rect& Shown) {
+  int Factor = 1;
+  const SDL_Rect Scaled = Enlarged(FLogicalWidth, FLogicalHeight, Target->w, Target->h, Factor);
+  if (Whole) {
+    FillAround(Target, Scaled, SDL_MapRGB(Target->format, 0, 0, 0));
+    Changed = {0, 0, FLogicalWidth, FLogicalHeight};
+  }
+  const SDL_Rect To{Scaled.x + Changed.x * Factor, Scaled.y + Changed.y * Factor, Changed.w * Factor,
+                    Changed.h * Factor};
+  const SDL_Rect All{0, 0, Target->w, Target->h};
+  if (Whole)
+    Shown = All;
+  else if (!SDL_IntersectRect(&To, &All, &Shown))
+    Shown = {0, 0, 0, 0};
+  if (Changed.w <= 0 || Changed.h <= 0 || ScaleWhole(Frame, Changed, Target, To.x, To.y, Factor)) return true;
+  // Another pixel format, or a window smaller than the picture: SDL's copies, which never smooth either.
+  SDL_Rect At = To;
+  return (Factor == 1 ? SDL_BlitSurface(Frame, &Changed, Target, &At) : SDL_BlitScaled(Frame, &Changed, Target, &At)) == 0;
 }
 
 void TPresenter::ReportOnce(const char* What) {

@@ -112,6 +112,22 @@ row_is_clear() {
   done
 }
 
+# Starts the game with options $@ until its board shows no item on the hero's row; sets VIEW_* and OX, OY.
+start_game_on_clear_row() {
+  local attempt
+  for attempt in 1 2 3 4 5 6; do
+    start_game "$@"
+    client_geometry
+    OX=$VIEW_X OY=$VIEW_Y
+    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
+    row_is_clear "$E2E_TMP/ready.png" && return 0
+    note "items on the hero's row, another board"
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+  done
+  fail "no board with a clear row in $attempt tries"
+}
+
 # Length of the white run of row $2 from x = 150 on.
 bar_length() {
   awk -v ox="$OX" -v oy="$OY" -v y="$2" '$2 == y + oy && $1 >= ox + 150 { row[$1 - ox] = ($3 " " $4 " " $5) }
@@ -122,18 +138,7 @@ case_play() {
   start_x 1024x768
   # A board whose hero row holds no item in view, so that no pickup changes the energy during the check: the hero
   # goes left to the edge, bounces back over its own trail and on to the right, all over cells seen here.
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    start_game -fps
-    client_geometry
-    OX=$VIEW_X OY=$VIEW_Y
-    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
-    row_is_clear "$E2E_TMP/ready.png" && break
-    note "items on the hero's row, another board"
-    press Escape
-    expect_exit_within "$GAME_PID" 2
-    ((attempt < 6)) || fail "no board with a clear row in $attempt tries"
-  done
+  start_game_on_clear_row -fps
   # 150 ms a tick gives time to look at the bar: it loses a pixel every ten ticks, 1.5 s.
   press $(printf 'F2 %.0s' {1..127})
   wait_for 10 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
@@ -276,7 +281,7 @@ case_help() {
     fi
     if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
     wait_for 3 no_dialog || fail "$answer did not close the dialog"
-    kill -0 "$GAME_PID" || fail "the game ended with the dialog: $(grep -v ALSA "$E2E_TMP/game.err")"
+    expect_game_running "gone after $answer closed the dialog"
     note "$answer closed the dialog"
   done
   # The keys are the game's again: F2 shows in the caption as a slower wanted rate; the F2 pressed while the dialog
@@ -288,7 +293,7 @@ case_help() {
 
 # Busy loops on the processors the game runs on, so that the game, the X server and the window manager answer late,
 # as on a loaded machine; two processors of the game's own, so that the case loads a large machine no more than a
-# small one. Sets BUSY_CPUS to the list.
+# small one. Sets BUSY_CPUS to the list, and BUSY_PIDS to the loops.
 start_busy_loops() {
   local allowed
   allowed=$(taskset -cp "$GAME_PID" | sed 's/.*: //')
@@ -297,10 +302,19 @@ start_busy_loops() {
     head -2 | paste -sd,)
   taskset -acp "$BUSY_CPUS" "$GAME_PID" >/dev/null || fail "cannot pin the game to $BUSY_CPUS (allowed: $allowed)"
   local cpu
+  BUSY_PIDS=()
   for cpu in ${BUSY_CPUS//,/ }; do
     taskset -c "$cpu" bash -c 'while :; do :; done' &
     E2E_PIDS+=($!)
+    BUSY_PIDS+=($!)
   done
+}
+
+stop_busy_loops() {
+  local pid
+  for pid in "${BUSY_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${BUSY_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  BUSY_PIDS=()
 }
 
 # The instructions opened and closed forty times, answered by Enter, Space, Esc and a click in turn, beside busy loops
@@ -314,24 +328,82 @@ case_dialog_storm() {
     answer=${answers[round % 4]}
     wait_for 10 game_focused || xdotool windowactivate --sync "$GAME_WIN" 2>/dev/null
     press F1
-    wait_for 10 dialog_window || { kill -0 "$GAME_PID" 2>/dev/null || game_ended "round $round"; press F1; \
-      wait_for 10 dialog_window; } || fail "round $round: F1 opened no dialog"
+    wait_for 10 dialog_window || { expect_game_running "round $round"; press F1; wait_for 10 dialog_window; } ||
+      fail "round $round: F1 opened no dialog"
     wait_for 10 dialog_focused || fail "round $round: the dialog did not get the focus"
-    if [ "$answer" = click ]; then click_ok; else press "$answer"; fi
+    if [ "$answer" = click ]; then
+      # A window just mapped on a loaded machine may still be moved into place after its place was read: the click
+      # is aimed again where the dialog then is.
+      click_ok
+      wait_for 5 no_dialog || { dialog_window && click_ok; }
+    else
+      press "$answer"
+    fi
     wait_for 10 no_dialog || fail "round $round: $answer did not close the dialog"
-    kill -0 "$GAME_PID" 2>/dev/null || game_ended "round $round, after $answer"
+    expect_game_running "round $round, after $answer"
   done
   note "40 dialogs answered on processors $BUSY_CPUS kept busy"
   ! grep -i -E 'X error|BadWindow|failed request' "$E2E_TMP/game.err" ||
     fail "the game met an X error: $(cat "$E2E_TMP/game.err")"
 }
 
-# Fails saying that the game ended at $1, with its exit code and what it said.
-game_ended() {
-  local code
-  wait "$GAME_PID"
-  code=$?
-  fail "the game ended ($1) with exit code $code$( ((code > 128)) && echo " (signal $((code - 128)))"): $(cat "$E2E_TMP/game.err")"
+# Answers the open dialog $1 by $2: a key held a second, long enough to repeat, or a click. Enter and Esc close it at
+# once, Space when it is let go; the game must live on.
+answer_dialog() {
+  wait_for 10 dialog_window "$1" || fail "no '$1' dialog to answer"
+  wait_for 10 dialog_focused || fail "the '$1' dialog did not get the focus"
+  case $2 in
+    click) click_ok ;;
+    *)
+      xdotool keydown "$2"
+      sleep 1
+      xdotool keyup "$2"
+      ;;
+  esac
+  wait_for 10 no_dialog "$1" || fail "$2 did not close the '$1' dialog"
+  # What a key that reached the game would have done has had time to show.
+  sleep 0.3
+  expect_game_running "gone after $2 closed the '$1' dialog"
+}
+
+# Each dialog answered each way, keys held so that they repeat, beside busy loops on the game's processors: nothing of
+# the closing key reaches the game (the instructions leave the ready screen, a held Esc does not end the game, the
+# warning's play goes on), and no X error is said.
+case_dialog_keys() {
+  start_x 1024x768
+  local answer
+  for answer in Return space Escape click; do
+    start_game
+    start_busy_loops
+    press F1
+    answer_dialog Information "$answer"
+    client_geometry
+    OX=$VIEW_X OY=$VIEW_Y
+    shot_view "$E2E_TMP/ready.png"
+    # The title plate shows only before play: a Space that reached the game would have started it.
+    [ "$(pixel "$E2E_TMP/ready.png" 130 25)" = "0 192 0" ] || fail "$answer on the instructions started play"
+    note "$answer closed the instructions; the game waits for its start"
+    press Escape
+    expect_exit_within "$GAME_PID" 10
+    stop_busy_loops
+  done
+  for answer in Return space Escape click; do
+    slow_until_warning
+    start_busy_loops
+    answer_dialog Warnung "$answer"
+    wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+    local writes
+    writes=$(count_caption_writes "$GAME_WIN" 1)
+    ((writes > 0)) || fail "no ticks after $answer closed the warning"
+    note "$answer closed the warning; $writes ticks in the second after it"
+    press Escape
+    expect_exit_within "$GAME_PID" 10
+    stop_busy_loops
+  done
+  local f
+  for f in "$E2E_TMP"/game*.err; do
+    ! grep -i -E 'X error|BadWindow|failed request' "$f" || fail "the game met an X error: $(cat "$f")"
+  done
 }
 
 # Slows the game to about 30 frames a second and starts play; sets WARN_MS to the time until "Warnung" showed.
@@ -375,7 +447,7 @@ case_warning() {
   # Long enough for 99 more slow ticks: no second warning.
   sleep 3.5
   no_dialog Warnung || fail "a second warning came"
-  kill -0 "$GAME_PID" || fail "the game ended"
+  expect_game_running "gone after the warning"
 }
 
 # Ends the game while the dialog $1 is open, by $2 (close_box, alt_f4 or a signal name); it must be gone within 1 s
@@ -452,15 +524,7 @@ case_focus_under_help() {
 # The keypad's arrows with Num Lock off steer like the arrow keys: Left before the start sends the hero left.
 case_keypad() {
   start_x 1024x768
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    start_game -fps
-    shot_view_when "$E2E_TMP/ready.png" 130 25 "0 192 0"
-    row_is_clear "$E2E_TMP/ready.png" && break
-    press Escape
-    expect_exit_within "$GAME_PID" 2
-    ((attempt < 6)) || fail "no board with a clear row in $attempt tries"
-  done
+  start_game_on_clear_row -fps
   # 150 ms a tick: a few cells of travel when the picture is taken.
   press $(printf 'F2 %.0s' {1..127})
   wait_for 2 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
@@ -473,30 +537,94 @@ case_keypad() {
   (($(share_of_background "$s" 142 162 157 177 0 0 0) == 100)) || fail "the cell left of the hero is not plain"
 }
 
-# Without any font on the machine the status line and the dialogs still have their letters.
-case_no_fonts() {
+# A copy of TrueType font $1 in $2 whose outlines are all unreadable: every byte of its glyf table 0x7F, so that each
+# glyph claims 0x7F7F contours, which FreeType refuses. fontconfig still lists it and SDL_ttf still opens it.
+spoil_outlines() {
+  cp "$1" "$2" || return 1
+  local tables i entry
+  tables=$(od -An -tu1 -j4 -N2 "$1" | awk '{ print $1 * 256 + $2 }')
+  for ((i = 0; i < tables; i++)); do
+    entry=$(od -An -tx1 -j$((12 + 16 * i)) -N16 "$1" | tr -d ' \n')
+    [ "${entry:0:8}" = 676c7966 ] || continue
+    head -c $((16#${entry:24:8})) /dev/zero | tr '\0' '\177' |
+      dd of="$2" bs=64K seek=$((16#${entry:16:8})) oflag=seek_bytes conv=notrunc status=none
+    return
+  done
+  return 1
+}
+
+# Damages the one cache file in folder $1 so that fontconfig, which still takes it for valid, crashes on it: four
+# bytes after another past its header are overwritten until fc-match crashes.
+spoil_cache() {
+  local cache good at
+  cache=$(ls "$1"/*.cache-* 2>/dev/null | head -1)
+  [ -n "$cache" ] || return 1
+  good=$E2E_TMP/good.cache
+  cp "$cache" "$good"
+  for ((at = 64; at + 4 <= $(stat -c %s "$good"); at += 4)); do
+    cp "$good" "$cache"
+    printf AAAA | dd of="$cache" bs=1 seek="$at" conv=notrunc status=none
+    fc-match verdana >/dev/null 2>&1
+    (($? > 128)) && return 0
+  done
+  return 1
+}
+
+# Machines whose fonts fail the game: none at all; the only one damaged so that it opens but draws nothing; a damaged
+# fontconfig cache that crashes whoever trusts it. The status line and the dialogs still have their letters, in the
+# program's own font, and the game says so once at most.
+fonts_case() {
+  local kind=$1
   start_x 1024x768
-  printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig/>\n' >"$E2E_TMP/fonts.conf"
   export FONTCONFIG_FILE=$E2E_TMP/fonts.conf
+  local dirs=
+  if [ "$kind" != none ]; then
+    mkdir -p "$E2E_TMP/fonts" "$E2E_TMP/fontcache"
+    dirs="<dir>$E2E_TMP/fonts</dir><cachedir>$E2E_TMP/fontcache</cachedir>"
+  fi
+  printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>%s</fontconfig>\n' "$dirs" \
+    >"$FONTCONFIG_FILE"
+  local font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  case $kind in
+    undrawable) spoil_outlines "$font" "$E2E_TMP/fonts/DejaVuSans.ttf" || fail "cannot spoil the font's outlines" ;;
+    damaged_cache)
+      cp "$font" "$E2E_TMP/fonts/"
+      fc-cache "$E2E_TMP/fonts" || fail "fc-cache failed"
+      spoil_cache "$E2E_TMP/fontcache" || fail "no damage to the cache crashes fc-match"
+      ;;
+  esac
   start_game
   # The title plate's fill: a frame, with its status line, is on the screen.
-  shot_view_when "$E2E_TMP/nofont.png" 130 25 "0 192 0"
+  shot_view_when "$E2E_TMP/font.png" 130 25 "0 192 0"
   local white
   white=$(awk -v ox="$VIEW_X" -v oy="$VIEW_Y" '$2 >= oy && $2 < oy + 13 && $1 >= ox && $1 < ox + 240 &&
-    $3 >= 200 && $4 >= 200 && $5 >= 200 { n++ } END { print n + 0 }' "$E2E_TMP/nofont.png.txt")
+    $3 >= 200 && $4 >= 200 && $5 >= 200 { n++ } END { print n + 0 }' "$E2E_TMP/font.png.txt")
   note "$white near-white pixels of text on the status line"
-  ((white > 150)) || fail "no text on the status line without fonts ($white near-white pixels)"
-  grep -q 'Canvas does not allow drawing' "$E2E_TMP/game.err" && fail "the canvas error: $(cat "$E2E_TMP/game.err")"
+  ((white > 150)) || fail "no text on the status line ($white near-white pixels)"
   no_dialog pellimore || fail "an error box opened"
   press F1
+  expect_game_running "gone before F1"
   wait_for 5 dialog_window || fail "F1 opened no dialog"
   expect_dialog_picture "0 90 210" 28 40
   press space
   wait_for 3 no_dialog || fail "Space did not close the dialog"
   press space
   sleep 0.3
-  kill -0 "$GAME_PID" || fail "the game ended"
+  expect_game_running "gone after the dialog"
+  local said stand_in
+  said=$(cat "$E2E_TMP/game.err")
+  note "standard error: ${said:-(empty)}"
+  grep -q 'Canvas does not allow drawing' <<<"$said" && fail "the canvas error: $said"
+  stand_in=$(grep -c "the program's own font stands in" <<<"$said")
+  case $kind in
+    none) ((stand_in == 0)) || fail "a word about fonts where none are missing: $said" ;;
+    *) ((stand_in == 1)) || fail "expected one line about the program's own font, got: $said" ;;
+  esac
 }
+
+case_fonts_none() { fonts_case none; }
+case_fonts_undrawable() { fonts_case undrawable; }
+case_fonts_damaged_cache() { fonts_case damaged_cache; }
 
 case_fullscreen() {
   start_x 1280x800
@@ -583,16 +711,29 @@ case_no_sound() {
   local s=$E2E_TMP/silent.png
   # Play runs: the energy box is up (a pickup may have changed the bar) and the hero has left a trail.
   shot_view_until "$s" eval '(($(share_of_background "$s" 142 162 157 177 90 90 90) == 100))'
-  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
+  expect_game_running "gone without a sound output"
   for p in "300 2" "319 2" "300 11" "319 11"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
   (($(share_of_background "$s" 142 162 157 177 90 90 90) == 100)) || fail "no trail behind the hero"
   [ -z "$(xdotool search --onlyvisible --name '^pellimore$')" ] || fail "an error box opened"
 }
 
+# With the focus on another program the game stands still; back, play goes on. A board whose row ends the play
+# before the focus comes back (two red stones on it, or one and the energy run down) shows a still picture for
+# another reason: another board.
 case_focus() {
   start_x 1024x768
-  start_game -fps
-  client_geometry
+  local attempt
+  for attempt in 1 2 3 4; do
+    focus_round && return 0
+    note "the play ended on this board before the focus came back: another board"
+    press Escape
+    expect_exit_within "$GAME_PID" 2
+  done
+  fail "the play ended before the focus came back on $attempt boards"
+}
+
+focus_round() {
+  start_game_on_clear_row -fps
   press space
   local writes
   writes=$(count_caption_writes "$GAME_WIN" 1)
@@ -601,7 +742,8 @@ case_focus() {
   ((writes >= 20)) || fail "only $writes ticks in a second before the focus moved"
   # Another client's window, in a corner clear of the game's, takes the focus.
   xmessage -geometry +0+0 -name other "another program" &
-  E2E_PIDS+=($!)
+  local other_pid=$!
+  E2E_PIDS+=("$other_pid")
   local other
   wait_for 20 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
     fail "no other window"
@@ -626,7 +768,12 @@ case_focus() {
   note "$writes ticks in a second back"
   ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back"
   shot "$E2E_TMP/back.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
-  ! cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt" || fail "play did not go on after the focus came back"
+  kill "$other_pid" 2>/dev/null
+  if cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt"; then
+    # Still in play, the strip has its black energy box; after a game over it has none.
+    [ "$(pixel "$E2E_TMP/back.png" 319 2)" = "0 0 0" ] && fail "play did not go on after the focus came back"
+    return 1
+  fi
 }
 
 # A pad plays a level start: a virtual pad preloaded into the game (test_pad.so) is fed through a pipe (there is no
@@ -655,7 +802,7 @@ case_gamepad() {
   wait_for 10 dialog_window || fail "Y opened no 'Information' dialog"
   pad "button b 1" "button b 0"
   wait_for 10 no_dialog || fail "B did not close the dialog"
-  kill -0 "$GAME_PID" || fail "B ended the game"
+  expect_game_running "B ended the game"
   pad "axis leftx -30000" "axis leftx 0" "button a 1" "button a 0"
   local t0=$EPOCHREALTIME
   # At 150 ms a tick the hero is a few cells left of its start after 0.9 s, its trail right of it.
@@ -669,6 +816,40 @@ case_gamepad() {
   expect_exit_within "$GAME_PID" 2
   note "ended $EXIT_MS ms after Back with code $EXIT_CODE"
   ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after Back: $(cat "$E2E_TMP/game.err")"
+}
+
+# Too little memory at the start (ulimit -v): the game either ends with exit code 1 and a line saying what it could
+# not do, or it runs and Esc ends it; never a signal. The sanitizers' shadow memory fits no such limit: skipped there.
+case_memory() {
+  if [ -n "${ASAN_OPTIONS:-}" ]; then
+    echo "SKIP: no limit on the address space fits the sanitizers' shadow memory"
+    exit 77
+  fi
+  start_x 1024x768
+  local mb start last
+  for mb in 40 50 60; do
+    (ulimit -v $((mb * 1024)) && exec "$PELLIMORE") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+    GAME_PID=$!
+    E2E_PIDS+=("$GAME_PID")
+    start=$EPOCHREALTIME
+    # Until it ends or shows its first frame (the title plate's fill): it may fail after its window is shown.
+    wait_for "$E2E_START_SECONDS" eval '! game_running || { game_window && game_focused && client_geometry &&
+      OX=$VIEW_X && OY=$VIEW_Y && shot_view "$E2E_TMP/memory.png" && near "$(pixel "$E2E_TMP/memory.png" 130 25)" "0 192 0" 0; }'
+    if game_running; then
+      game_focused || game_gave_up "$start" "at $mb MB: the game neither ended nor showed a frame"
+      press Escape
+      expect_exit_within "$GAME_PID" 5
+      ((EXIT_CODE == 0)) || fail "at $mb MB: exit code $EXIT_CODE after Esc: $(cat "$E2E_TMP/game.err")"
+      note "$mb MB: the game ran; Esc ended it with 0"
+    else
+      game_end_report
+      last=$(tail -1 "$E2E_TMP/game.err")
+      note "$mb MB: $GAME_END"
+      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] || fail "at $mb MB: $GAME_END"
+      [[ "$last" == "pellimore: "?* ]] || fail "at $mb MB: no line saying why: $GAME_END"
+    fi
+    mv "$E2E_TMP/game.err" "$E2E_TMP/game.$mb.err"
+  done
 }
 
 # --help and --version answer on standard output and end with 0 before any window opens: without a display they
@@ -690,10 +871,25 @@ case_answers() {
   done
   grep -q "^More in /.*/README.TXT$" <<<"$out" || fail "--help does not say where README.TXT is installed"
   # Near misses are words like any other: the game starts, and without a display ends with its one line.
-  for word in -help --Version -version --version=1 -- help; do
+  for word in -help --Version -version --version=1 --versionx --help=1 --helpx -- help; do
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
     code=$?
     ((code == 1)) && grep -qi display "$E2E_TMP/err" || fail "'$word' answered (exit code $code: $(cat "$E2E_TMP/out"))"
+  done
+  # A factor from 1 to 8 is taken (the game goes on to look for its display); anything else after --scale= is a
+  # usage error, before any display is asked for.
+  for word in --scale=1 --scale=8 --scale --scale2; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+    code=$?
+    ((code == 1)) && grep -qi display "$E2E_TMP/err" || fail "'$word' was refused (exit code $code: $(cat "$E2E_TMP/err"))"
+  done
+  for word in --scale=0 --scale=9 --scale= --scale=2x --scale=-1 --scale=+2 "--scale= 2" --scale=1.5; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" -big "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+    code=$?
+    ((code == 2)) || fail "'$word' exits with $code: $(cat "$E2E_TMP/err")"
+    [ ! -s "$E2E_TMP/out" ] || fail "'$word' writes to standard output: $(cat "$E2E_TMP/out")"
+    [ "$(head -1 "$E2E_TMP/err")" = "pellimore: $word: the factor is a whole number from 1 to 8" ] &&
+      grep -q '^Usage: pellimore .*\[--scale=N\]' "$E2E_TMP/err" || fail "'$word' says: $(cat "$E2E_TMP/err")"
   done
 }
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The picture on the screen is the same whichever way the frames reach it: each case runs the game once through
-# SDL's renderer and once into the window surface (PELLIMORE_PRESENTATION), on X11 and on Wayland, in a window and
-# full screen, and compares the two screenshots pixel for pixel. The time of day stands still for the game
-# (fixed_clock.so), so both runs lay out the same level. Usage: presentation.sh CASE PELLIMORE FIXED-CLOCK-LIBRARY
+# SDL's renderer and once into the window surface (PELLIMORE_PRESENTATION), on Wayland once more into our own
+# shared-memory buffers, on X11 and on Wayland, in a window and full screen, and compares the screenshots pixel for
+# pixel. The time of day stands still for the game (fixed_clock.so), so the runs lay out the same level. Usage: presentation.sh CASE PELLIMORE FIXED-CLOCK-LIBRARY
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
@@ -72,7 +72,7 @@ case_weston_window() {
   start_x 1200x900
   start_weston 1024x768
   local path
-  for path in surface renderer; do
+  for path in surface renderer shm; do
     GAME_ENV="LD_PRELOAD=$FIXED_CLOCK PELLIMORE_PRESENTATION=$path" start_wayland_game
     wait_for 20 view_shown "$E2E_TMP/$path.png" || fail "no picture on weston through the $path"
     OX=$VIEW_X OY=$VIEW_Y
@@ -83,13 +83,14 @@ case_weston_window() {
     ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
   done
   expect_same_pictures "$E2E_TMP/surface.list" "$E2E_TMP/renderer.list"
+  expect_same_pictures "$E2E_TMP/surface.list" "$E2E_TMP/shm.list"
 }
 
 case_weston_fullscreen() {
   start_x 1400x1000
   start_weston 1280x800
   local path
-  for path in surface renderer; do
+  for path in surface renderer shm; do
     GAME_ENV="LD_PRELOAD=$FIXED_CLOCK PELLIMORE_PRESENTATION=$path" start_wayland_game -fullscreen
     OX=$OUT_X OY=$OUT_Y
     wait_for 20 eval 'shot "$E2E_TMP/$path.png"; [ "$(pixel "$E2E_TMP/$path.png" 658 402)" = "255 255 0" ]' ||
@@ -102,6 +103,7 @@ case_weston_fullscreen() {
     ((EXIT_CODE == 0)) || fail "Esc ended the game with exit code $EXIT_CODE"
   done
   expect_same_pictures "$E2E_TMP/surface.list" "$E2E_TMP/renderer.list"
+  expect_same_pictures "$E2E_TMP/surface.list" "$E2E_TMP/shm.list"
 }
 
 "case_$CASE" || exit 1

@@ -5,6 +5,8 @@
 #   CASE:   heard   - the first picture comes as soon as without a server; pickups are heard as the stored waves
 #           restart - the server is killed and started again mid-play: the ticks go on, and pickups are heard again
 #           quiet   - (no server, no sound card) one plain line on standard error, none of ALSA's, and play runs
+#           recorder_then_esc - Esc right after a recorder started, and right after one stopped, on the sink's
+#                     monitor: the game ends with 0 (under the sanitizers: and leaves no leak of its own)
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
@@ -127,7 +129,7 @@ case_restart() {
   pause=$(longest_pause_ms "$stamps" "$killed" "${EPOCHREALTIME/./}")
   note "longest pause between ticks meanwhile: $pause ms"
   ((pause < 500)) || fail "the ticks stopped for $pause ms while the server was away"
-  kill -0 "$GAME_PID" || fail "the game ended: $(cat "$E2E_TMP/game.err")"
+  expect_game_running "gone after the server came back"
   record_sink "$E2E_TMP/again.raw"
   # The thump, the pickup met most often: the heard case shows the chord as well.
   play_until_heard "$E2E_TMP/again.raw" 0 1
@@ -142,7 +144,7 @@ case_quiet() {
   start_game -slow
   press space
   sleep 0.5
-  kill -0 "$GAME_PID" || fail "the game ended without a sound output: $(cat "$E2E_TMP/game.err")"
+  expect_game_running "gone without a sound output"
   press Escape
   expect_exit_within "$GAME_PID" 5
   local said
@@ -153,12 +155,38 @@ case_quiet() {
     fail "not the plain line about the sound output: $said"
 }
 
+# A recorder coming or going makes the server tell its clients; SDL's PulseAudio thread then asks about the source,
+# and a game ended before the answer comes must end as cleanly as any other.
+case_recorder_then_esc() {
+  start_x 1024x768
+  sound_session
+  start_sound_server "$SERVER"
+  local how
+  for how in started stopped; do
+    start_game
+    wait_for 10 sound_stream_named pellimore || fail "no stream named pellimore: $(pactl list sink-inputs)"
+    press space
+    record_sink "$E2E_TMP/$how.raw"
+    if [ "$how" = stopped ]; then
+      kill "$RECORDER_PID"
+      wait "$RECORDER_PID" 2>/dev/null
+    fi
+    press Escape
+    expect_exit_within "$GAME_PID" 5
+    note "Esc right after a recorder $how: exit code $EXIT_CODE in $EXIT_MS ms"
+    ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after a recorder $how: $(cat "$E2E_TMP/game.err")"
+    [ "$how" = started ] && { kill "$RECORDER_PID"; wait "$RECORDER_PID" 2>/dev/null; }
+  done
+  return 0
+}
+
 FRAME_PROBE=${FRAME_PROBE:-$(dirname "$PELLIMORE")/harness/frame_probe.so}
 [ -f "$FRAME_PROBE" ] || fail "no frame probe at $FRAME_PROBE"
 case "$CASE" in
   heard) case_heard ;;
   restart) case_restart ;;
   quiet) case_quiet ;;
+  recorder_then_esc) case_recorder_then_esc ;;
   *) fail "unknown case $CASE" ;;
 esac
 echo "PASS: $SERVER $CASE"
