@@ -223,7 +223,8 @@ screen_size() {
 # Takes a screenshot of the whole screen into $1 (a PNG) and a list of its pixels ("x y r g b", screen coordinates)
 # beside it, of the part given by $2 (WxH+X+Y) or of the whole screen.
 shot() {
-  import -window root "$1" || fail "screenshot failed"
+  # Stored with little compression: the PNG is read back once, by pixel_list, and thrown away with the case.
+  import -window root -define png:compression-level=1 "$1" || fail "screenshot failed"
   pixel_list "$@"
 }
 
