@@ -4,10 +4,18 @@ ASAN_BUILD ?= build/asan
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 PREFIX     ?= /usr/local
+DESTDIR    ?=
+# One record of each make install, by PREFIX and DESTDIR, for make uninstall.
+INSTALL_RECORDS ?= $(BUILD)/installs
 BENCH_BUILD ?= build/bench
 FUZZ_BUILD ?= build/fuzz
 DEB_BUILD ?= build/deb
 FUZZ_SECONDS ?= 180
+# The release, as debian/changelog gives it: the upstream version and the package's.
+DEB_VERSION := $(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog 2>/dev/null)
+VERSION := $(shell echo '$(DEB_VERSION)' | sed 's/-[^-]*$$//')
+DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
+DIST_TARBALL ?= $(BUILD)/pellimore-$(VERSION).tar.gz
 SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
@@ -35,26 +43,57 @@ PACKAGES ?= $(BUILD_PACKAGES)
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
 
-.PHONY: all run test test-build unit e2e bench fuzz fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
+.PHONY: all help run test test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
         assets assets-preview screenshots clean
 
 all: $(BUILD)/pellimore
 
-# Installs the Debian packages that are missing when we are root; otherwise names the one command that would.
+# One line per target, by what it is for.
+help:
+	@printf '%s\n' \
+	  'Play' \
+	  '  make [all]          build $(BUILD)/pellimore, the game' \
+	  '  make run            build it and start it; options in ARGS, as in make run ARGS=-big' \
+	  '  make install        install it under PREFIX (default /usr/local; DESTDIR too), with menu entry, icons, manual' \
+	  '  make uninstall      take away what make install with the same PREFIX and DESTDIR put in place' \
+	  '  make clean          remove $(BUILD)/, every build and what the targets below leave there' \
+	  'Test' \
+	  '  make test           every test, the fuzzers for 30 s, then the tests again under ASan + UBSan' \
+	  '  make test-build     configure $(BUILD)/ with the tests (then cmake --build $(BUILD) builds them)' \
+	  '  make unit           the unit tests alone' \
+	  '  make sanitizer-build  the ASan + UBSan build of the game and its tests, in $(ASAN_BUILD)/' \
+	  '  make e2e            the real-window cases alone (X11, Wayland, sound servers)' \
+	  '  make fuzz           every libFuzzer target for FUZZ_SECONDS (default $(FUZZ_SECONDS)), side by side' \
+	  '  make fuzz-build     the libFuzzer targets alone, with clang, in $(FUZZ_BUILD)/' \
+	  '  make soak           a million ticks of random play under ASan + UBSan' \
+	  'Package' \
+	  '  make dist           $(DIST_TARBALL), the release tarball, the same bytes from the same commit' \
+	  '  make deb            the Debian source and binary packages in $(DEB_BUILD)/, then lintian on them' \
+	  '  make deb-test       make deb, then the package unpacked and its game run under Xvfb' \
+	  'Measure' \
+	  '  make bench          start-up, memory, pacing, full screen, sound latency: one table, a few minutes, two cores' \
+	  '  make bench-long     the same with the long sound runs, among them drop-outs with every core busy' \
+	  'Assets' \
+	  '  make assets         make the committed pictures, icon and waves anew with the asset maker' \
+	  '  make assets-preview PNGs of them to look at, in $(BUILD)/assets-preview/' \
+	  '  make screenshots    the screenshots in docs/, from the real window under Xvfb'
+
+# Installs the Debian packages that are missing when we are root; otherwise names the one command that would, on one
+# line that can be run as it stands. Each package is named once, however many lists hold it.
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	@missing=$$(for p in $(sort $(PACKAGES)); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done | xargs); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing: $$missing"; \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
 	  else \
-	    echo "Missing packages. Install them with:"; echo "  sudo apt-get install $$missing"; exit 1; \
+	    echo "Missing packages. Install them as root with:"; echo "  apt-get install -y $$missing"; exit 1; \
 	  fi; \
 	fi
 
-# make test builds and checks the Debian package too.
+# make test builds and checks the Debian package too, and runs the fuzzers.
 test-deps:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES) $(FUZZ_PACKAGES)"
 
 bench-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
@@ -87,61 +126,104 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)
 # CTEST_ARGS go to both CTest runs, as in make test CTEST_ARGS='-E SomeCase'.
 CTEST_ARGS ?=
 
+# The plain build first; then, while its tests run, the fuzzer and sanitizer builds beside them at the lowest
+# priority, so that they take the processor time the tests leave and no test waits for them; then the fuzzers, and
+# the sanitizer pass.
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
-	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS)
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
-	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON && cmake --build $(ASAN_BUILD) -j$(JOBS)'
+	@mkdir -p $(BUILD)/logs; \
+	  nice -n 19 $(MAKE) --no-print-directory fuzz-build sanitizer-build >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
+	  QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
+	  wait $$beside; beside_status=$$?; sed 's/: done in /: done beside the tests in /' $(BUILD)/logs/beside.log; \
+	  [ $$status = 0 ] && [ $$beside_status = 0 ]
+	$(call RUN_FUZZERS,30)
 	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
 
-# The real-window cases alone, under Xvfb.
+# The ASan + UBSan build of the game and its tests.
+sanitizer-build: test-deps
+	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null && cmake --build $(ASAN_BUILD) -j$(JOBS)'
+
+# The unit tests alone.
+unit: test-build
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L unit $(CTEST_ARGS)
+
+# The real-window cases alone: under Xvfb, Wayland compositors and sound servers.
 e2e: test-build
-	cmake --build $(BUILD) -j$(JOBS) --target pellimore
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e $(CTEST_ARGS)
 
-# Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too).
+# Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too),
+# and records in INSTALL_RECORDS what it put in place and which directories it made.
 install: $(BUILD)/pellimore
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	@bash cmake/installs.sh install $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
 
-# Removes what the last make install put in place, as its list in $(BUILD)/install_manifest.txt names it.
+# Takes away what make install with the same PREFIX and DESTDIR put in place, and the directories it made once they
+# are empty; without such an install it says so and fails.
 uninstall:
-	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
+	@bash cmake/installs.sh uninstall $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
 
-# The Debian package, built by dpkg-buildpackage in a copy of the tree, so that nothing lands beside the tree or in
-# it but under $(DEB_BUILD): $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb, then lintian's verdict on it.
+# The release tarball of the tree, the same bytes from the same commit.
+dist:
+	@bash cmake/dist.sh $(DIST_TARBALL) pellimore-$(VERSION)
+
+# The Debian source and binary packages, built by dpkg-buildpackage from the release tarball unpacked under
+# $(DEB_BUILD), so that nothing lands beside the tree or in it (the upstream tarball is the release's without
+# debian/, which the Debian tarball carries): the .dsc, .orig.tar.gz, .debian.tar.xz, .changes and
+# .deb there; then lintian's verdict on them all, which fails on any error or warning but that a first upload
+# closes no bug.
 deb: deb-deps
-	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/pellimore-0.6a
-	@tar -c --exclude=./.git --exclude=./build --exclude=./$(BUILD) --exclude=./$(DEB_BUILD) . | \
-	  tar -x -C $(DEB_BUILD)/pellimore-0.6a
-	@echo "dpkg-buildpackage -us -uc -b (log in $(DEB_BUILD)/build.log)"
-	@cd $(DEB_BUILD)/pellimore-0.6a && dpkg-buildpackage -us -uc -b -j$(JOBS) >../build.log 2>&1 || \
+	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)
+	@bash cmake/dist.sh $(DEB_BUILD)/pellimore-$(VERSION).tar.gz pellimore-$(VERSION) >/dev/null
+	@bash cmake/dist.sh $(DEB_BUILD)/pellimore_$(VERSION).orig.tar.gz pellimore-$(VERSION) debian >/dev/null
+	@tar -xzf $(DEB_BUILD)/pellimore-$(VERSION).tar.gz -C $(DEB_BUILD)
+	@echo "dpkg-buildpackage -us -uc (log in $(DEB_BUILD)/build.log)"
+	@cd $(DEB_BUILD)/pellimore-$(VERSION) && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1 || \
 	  { tail -40 ../build.log; exit 1; }
-	@lintian --fail-on error --display-info $(DEB_BUILD)/pellimore_0.6a-1_amd64.changes >$(DEB_BUILD)/lintian.txt; \
-	  status=$$?; echo "lintian:"; cat $(DEB_BUILD)/lintian.txt; exit $$status
-	@echo "$(DEB_BUILD)/pellimore_0.6a-1_amd64.deb"
+	@lintian --display-info $(DEB_BUILD)/pellimore_$(DEB_VERSION)_$(DEB_ARCH).changes >$(DEB_BUILD)/lintian.txt 2>&1; \
+	  status=$$?; echo "lintian:"; cat $(DEB_BUILD)/lintian.txt; \
+	  if grep -E '^[EW]: ' $(DEB_BUILD)/lintian.txt | grep -qv ' initial-upload-closes-no-bugs'; then \
+	    echo "lintian: errors or warnings above"; exit 1; fi; \
+	  [ $$status = 0 ] || [ $$status = 2 ] || { echo "lintian failed (exit code $$status)"; exit 1; }
+	@cd $(DEB_BUILD) && ls pellimore_$(DEB_VERSION).dsc pellimore_$(VERSION).orig.tar.gz \
+	  pellimore_$(DEB_VERSION).debian.tar.xz pellimore_$(DEB_VERSION)_$(DEB_ARCH).changes \
+	  pellimore_$(DEB_VERSION)_$(DEB_ARCH).deb | sed 's|^|$(DEB_BUILD)/|'
 
 # The package unpacked, its game run under Xvfb, its menu entry, icons, metainfo and manual page checked.
 deb-test: deb
-	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_0.6a-1_amd64.deb
+	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_$(DEB_VERSION)_$(DEB_ARCH).deb
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
-# sizes and the native Wayland window, the sway tile and scale 2, then the Google Benchmarks.
-bench: bench-deps
+# sizes, the native Wayland window, the sway tile and scale 2, then the Google Benchmarks. make bench keeps to about
+# five minutes and two processors at a time: a build on two, 15 s of plays for each sound figure and no drop-out
+# run, one run of 3 s for each full-screen and desktop setting, each Google Benchmark repetition 0.1 s; make
+# bench-long builds on every processor, plays 60 s for each sound figure and then 300 s with a busy loop on every
+# processor for the drop-outs, and takes the medians of three runs of 5 s for each setting.
+bench: BENCH_JOBS = 2
+bench: BENCH_SOUND = LATENCY_SECONDS=15 DROPOUT_SECONDS=0
+bench: BENCH_RUNS = 3 1
+bench: BENCH_MIN_TIME = 0.1
+bench-long: BENCH_JOBS = $(JOBS)
+bench-long: BENCH_SOUND = LATENCY_SECONDS=60 DROPOUT_SECONDS=300
+bench-long: BENCH_RUNS = 5 3
+bench-long: BENCH_MIN_TIME =
+bench bench-long: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
-	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	cmake --build $(BENCH_BUILD) -j$(BENCH_JOBS)
 	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
 	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
-	  bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
+	  $(BENCH_SOUND) bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
 	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
-	  bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
-	  bash bench/desktops.sh $(BENCH_BUILD)/pellimore || exit 1; \
-	  $(BENCH_BUILD)/bench/tick_bench 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
+	  BENCH_MIN_TIME=$(BENCH_MIN_TIME) bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench \
+	    $(BENCH_RUNS) || exit 1; \
+	  bash bench/desktops.sh $(BENCH_BUILD)/pellimore $(BENCH_RUNS) || exit 1; \
+	  $(BENCH_BUILD)/bench/tick_bench $(if $(BENCH_MIN_TIME),--benchmark_min_time=$(BENCH_MIN_TIME)) 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
 	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
 	      $$1, $$3, $$2, $$4, $$5, $$6 }' || exit 1; \
 	  for b in $(BENCH_BUILD)/bench/*_bench; do \
 	    [ -x "$$b" ] && [ "$$(basename "$$b")" != tick_bench ] || continue; \
-	    "$$b" --benchmark_format=csv 2>/dev/null | awk -F, -v prog="$$(basename "$$b")" \
+	    "$$b" --benchmark_format=csv $(if $(BENCH_MIN_TIME),--benchmark_min_time=$(BENCH_MIN_TIME)) 2>/dev/null | awk -F, -v prog="$$(basename "$$b")" \
 	      'NR == 1 { for (i = 1; i <= NF; i++) head[i] = $$i; next } \
 	       { gsub(/"/, ""); extra = ""; for (i = 11; i <= NF; i++) if ($$i != "") extra = extra sprintf(", %s %s", head[i], $$i); \
 	         gsub(/"/, "", extra); printf "| %s: %s | %s %s (cpu %s)%s | | |\n", prog, $$1, $$3, $$5, $$4, extra }' || exit 1; \
@@ -152,33 +234,42 @@ bench: bench-deps
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(FUZZ_PACKAGES)"
 
-# Builds every libFuzzer target with clang and runs them side by side for FUZZ_SECONDS each.
-fuzz: fuzz-deps
+# Builds every libFuzzer target with clang (and the seed recorder), nothing else.
+fuzz-build: fuzz-deps
 	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang-14 CXX=clang++-14 cmake -S . \
-	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF && \
-	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
-	@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
-	@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
-	@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
-	@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
-	@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
-	  >/dev/null || exit 1; done
-	@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 2000 keys), not grown a byte at a time.
-	@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
-	  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=4005 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
-	  mkdir -p corpus/$$n seeds/$$n; \
-	  ./$$f corpus/$$n seeds/$$n -max_total_time=$(FUZZ_SECONDS) $$len -artifact_prefix=$$n- \
-	    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
-	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
-	for f in fuzz/*_fuzz; do n=$$(basename $$f); \
-	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$n.log); \
-	  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$n.log); \
-	  if [ -n "$$runs" ]; then \
-	    echo "$$n: $$runs inputs in $(FUZZ_SECONDS) s, $$rate a second; corpus $$(ls corpus/$$n | wc -l) inputs," \
-	      "the longest $$(for c in corpus/$$n/*; do wc -c <"$$c"; done | sort -n | tail -1) bytes"; \
-	    grep -h '^keys_fuzz depth:' $$n.log | sed 's/^/  /'; \
-	  else echo "$$n: FAILED, its log ($(FUZZ_BUILD)/$$n.log) but for the progress lines:"; grep -v '^#[0-9]' $$n.log; fi; \
-	done; exit $$status
+	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF >/dev/null && \
+	  cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers'
+
+# Runs every libFuzzer target side by side for FUZZ_SECONDS each.
+fuzz: fuzz-build
+	$(call RUN_FUZZERS,$(FUZZ_SECONDS))
+
+# The fuzzers of $(FUZZ_BUILD) side by side for $(1) seconds each, from the stored assets, the key seeds and games
+# recorded by the soak's player; then a line for each.
+define RUN_FUZZERS
+@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
+@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
+@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
+@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
+@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
+  >/dev/null || exit 1; done
+@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 2000 keys), not grown a byte at a time.
+@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
+  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=4005 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
+  mkdir -p corpus/$$n seeds/$$n; \
+  ./$$f corpus/$$n seeds/$$n -max_total_time=$(1) $$len -artifact_prefix=$$n- \
+    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
+done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+for f in fuzz/*_fuzz; do n=$$(basename $$f); \
+  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$n.log); \
+  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$n.log); \
+  if [ -n "$$runs" ]; then \
+    echo "$$n: $$runs inputs in $(1) s, $$rate a second; corpus $$(ls corpus/$$n | wc -l) inputs," \
+      "the longest $$(for c in corpus/$$n/*; do wc -c <"$$c"; done | sort -n | tail -1) bytes"; \
+    grep -h '^keys_fuzz depth:' $$n.log | sed 's/^/  /'; \
+  else echo "$$n: FAILED, its log ($(FUZZ_BUILD)/$$n.log) but for the progress lines:"; grep -v '^#[0-9]' $$n.log; fi; \
+done; exit $$status
+endef
 
 # A million ticks of the headless game with a random player under AddressSanitizer and UBSan.
 soak: test-deps

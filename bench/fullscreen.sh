@@ -3,6 +3,7 @@
 # Xvfb): the game's CPU time over wall time in play, the path its frames took (from harness/frame_probe.so), and
 # the time one presentation takes (tick_bench's Present on that X server). Each setting runs RUNS times; the
 # medians go into markdown table rows. Usage: fullscreen.sh [PELLIMORE] [BENCH-BUILD-DIR] [SECONDS] [RUNS]
+#   BENCH_MIN_TIME, where set, is each tick_bench repetition's least time in seconds (Google Benchmark's 0.5 else).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PELLIMORE=${1:-$ROOT/build/bench/pellimore}
@@ -37,7 +38,8 @@ if [ "${FULLSCREEN_BENCH_SIZE:-}" ]; then
   }
   # tick_bench's median time of one presentation (microseconds) in the layout $1, on this X server.
   present_us() {
-    SDL_VIDEODRIVER=x11 "$BENCH/tick_bench" --benchmark_filter="^Present/$1/" 2>/dev/null |
+    SDL_VIDEODRIVER=x11 "$BENCH/tick_bench" --benchmark_filter="^Present/$1/" \
+      ${BENCH_MIN_TIME:+--benchmark_min_time=$BENCH_MIN_TIME} 2>/dev/null |
       awk '$1 ~ /_median$/ { printf "%.0f ", $2 }'
   }
   start_x "$FULLSCREEN_BENCH_SIZE"

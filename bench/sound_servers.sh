@@ -3,7 +3,8 @@
 # (exec to the first presented picture) with no server, PulseAudio and PipeWire; play to the first sample at the
 # sink for PulseAudio, pipewire-pulse and SDL's pipewire driver; drop-outs with every core busy. Prints markdown
 # table rows. Usage: sound_servers.sh [PELLIMORE] [BENCH-DIR]
-#   LATENCY_SECONDS (default 60) of plays for each latency figure, DROPOUT_SECONDS (default 300) with the cores busy.
+#   LATENCY_SECONDS (default 60) of plays for each latency figure, DROPOUT_SECONDS (default 300) with the cores busy
+#   (0: no drop-out run).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/harness/lib.sh"
@@ -93,7 +94,7 @@ start_sound_server pulseaudio
 record_sink /dev/null
 startup "PulseAudio 16"
 latency "PulseAudio" "$LATENCY_SECONDS" pulseaudio "p99 ≤ 15"
-dropouts "PulseAudio" pulseaudio
+((DROPOUT_SECONDS > 0)) && dropouts "PulseAudio" pulseaudio
 stop_sound_server
 
 start_sound_server pipewire
@@ -101,5 +102,5 @@ record_sink /dev/null
 startup "PipeWire 0.3.65 (the driver the game chooses)"
 latency "pipewire-pulse (SDL's pulseaudio driver)" "$LATENCY_SECONDS" pulseaudio "p99 ≤ 20"
 latency "PipeWire (SDL's pipewire driver)" "$LATENCY_SECONDS" pipewire "p99 ≤ 20"
-dropouts "PipeWire (SDL's pipewire driver)" pipewire
+((DROPOUT_SECONDS > 0)) && dropouts "PipeWire (SDL's pipewire driver)" pipewire
 stop_sound_server

@@ -44,13 +44,12 @@ check_sanitizer_reports() {
   return $((found == 0 ? 0 : 1))
 }
 
-# Ends every process started here, newest first, and waits for each.
+# Ends every process started here, newest first, each gone before the next is asked: a game still ending when its
+# X server went away would end on the lost display instead.
 end_all() {
   local i
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     kill "${E2E_PIDS[i]}" 2>/dev/null
-  done
-  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     wait "${E2E_PIDS[i]}" 2>/dev/null
   done
   E2E_PIDS=()
@@ -224,7 +223,8 @@ screen_size() {
 # Takes a screenshot of the whole screen into $1 (a PNG) and a list of its pixels ("x y r g b", screen coordinates)
 # beside it, of the part given by $2 (WxH+X+Y) or of the whole screen.
 shot() {
-  import -window root "$1" || fail "screenshot failed"
+  # Stored with little compression: the PNG is read back once, by pixel_list, and thrown away with the case.
+  import -window root -define png:compression-level=1 "$1" || fail "screenshot failed"
   pixel_list "$@"
 }
 
@@ -238,8 +238,17 @@ pixel_list() {
     screen_size
     w=$SCREEN_W part="${SCREEN_W}x${SCREEN_H}+0+0"
   fi
-  convert "$1" -crop "$part" +repage -depth 8 rgb:- | od -An -tu1 -v -w3 |
-    awk -v w="$w" -v dx="$dx" -v dy="$dy" '{print (NR - 1) % w + dx, int((NR - 1) / w) + dy, $1, $2, $3}' >"$1.txt"
+  # The colours as ASCII PPM, three numbers a line, beside coordinates made once a case for each part: most of a
+  # shot's cost was in making every line anew.
+  local h=${part#*x} coords=$E2E_TMP/coords.$part n
+  h=${h%%+*}
+  [ -f "$coords" ] || awk -v w="$w" -v h="$h" -v dx="$dx" -v dy="$dy" \
+    'BEGIN { for (y = 0; y < h; y++) for (x = 0; x < w; x++) print x + dx, y + dy }' >"$coords"
+  convert "$1" -crop "$part" +repage -depth 8 -compress none ppm:- | tail -n +4 | tr -s ' \n' '\n' |
+    paste -d' ' - - - >"$1.rgb"
+  n=$(wc -l <"$1.rgb")
+  head -n "$n" "$coords" | paste -d' ' - "$1.rgb" >"$1.txt"
+  rm -f "$1.rgb"
 }
 
 # A screenshot with the pixel list of the game's client area only.
@@ -250,9 +259,11 @@ shot_view() { shot "$1" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"; }
 pixels() {
   local file=$1.txt
   shift
+  # It stops once it has found them all: a list may be a whole screen's.
   awk -v ox="${OX:-0}" -v oy="${OY:-0}" -v want="$*" '
-    BEGIN { n = split(want, w, " "); for (i = 1; i <= n; i++) { split(w[i], p, ","); key[p[1] + ox, p[2] + oy] = i } }
-    ($1, $2) in key { got[key[$1, $2]] = $3 " " $4 " " $5 }
+    BEGIN { n = split(want, w, " ")
+            for (i = 1; i <= n; i++) { split(w[i], p, ","); if (!((p[1] + ox, p[2] + oy) in key)) left++; key[p[1] + ox, p[2] + oy] = i } }
+    ($1, $2) in key { got[key[$1, $2]] = $3 " " $4 " " $5; if (--left == 0) exit }
     END { for (i = 1; i <= n; i++) print (i in got) ? got[i] : "none" }' "$file"
 }
 

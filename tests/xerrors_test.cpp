@@ -34,12 +34,14 @@ public:
       _exit(127);
     }
     close(Pipe[1]);
-    char Number[16] = "";
-    const ssize_t Got = FServer > 0 ? read(Pipe[0], Number, sizeof Number - 1) : -1;
+    // To the end of the line: Xvfb may write the number and its newline apart, and a pipe closed in between ends it
+    // with SIGPIPE.
+    std::string Number;
+    char C;
+    while (FServer > 0 && read(Pipe[0], &C, 1) == 1 && C != '\n') Number += C;
     close(Pipe[0]);
-    if (Got <= 0) return;
-    Number[Got] = '\0';
-    FDisplay = ":" + std::to_string(std::strtol(Number, nullptr, 10));
+    if (Number.empty()) return;
+    FDisplay = ":" + std::to_string(std::strtol(Number.c_str(), nullptr, 10));
     setenv("DISPLAY", FDisplay.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Unpacks the Debian package and checks what it installs: the game runs under Xvfb and ends with Esc, and the menu
-# entry, icons, AppStream data, manual page, readme and copyright are in place. Usage: deb_test.sh PACKAGE.deb
+# entry, icons, AppStream data, manual page, readme and copyright are in place; and the source package beside it
+# unpacks. Usage: deb_test.sh PACKAGE.deb
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
@@ -27,6 +28,22 @@ done
 # Debian's own copies: the licence lives in the copyright file alone.
 [ ! -e "$ROOT/usr/share/doc/pellimore/LICENSE" ] || fail "the package carries LICENSE beside its copyright file"
 grep -q '^License: Expat' "$ROOT/usr/share/doc/pellimore/copyright" || fail "the copyright file names no licence"
+grep -q '^License: CC0-1.0' "$ROOT/usr/share/doc/pellimore/copyright" || fail "the copyright file gives the metainfo no licence of its own"
+# The font built into the game is declared by the source package it came from, at the version it was taken from.
+built_using=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' fonts-dejavu-core)
+[ "$(dpkg-deb -f "$DEB" Built-Using)" = "$built_using" ] ||
+  fail "Built-Using is '$(dpkg-deb -f "$DEB" Built-Using)', not '$built_using'"
+
+# The source package beside it unpacks into the tree; its upstream tarball leaves debian/ to the Debian one.
+DSC=$(dirname "$DEB")/pellimore_$(dpkg-deb -f "$DEB" Version).dsc
+[ -s "$DSC" ] || fail "no source package beside the package: $DSC"
+dpkg-source -x "$DSC" "$E2E_TMP/source" >"$E2E_TMP/source.log" 2>&1 || fail "dpkg-source -x failed: $(cat "$E2E_TMP/source.log")"
+for f in CMakeLists.txt Makefile src/game.cpp debian/rules debian/control; do
+  [ -s "$E2E_TMP/source/$f" ] || fail "the source package has no $f"
+done
+grep -q '\.orig\.tar\.gz$' "$DSC" && grep -q '\.debian\.tar\.xz$' "$DSC" || fail "the .dsc does not list both tarballs: $(cat "$DSC")"
+tar -tzf "$(dirname "$DEB")/pellimore_$(dpkg-deb -f "$DEB" Version | sed 's/-[^-]*$//').orig.tar.gz" | grep '/debian/' &&
+  fail "the upstream tarball carries debian/"
 
 desktop=$ROOT/usr/share/applications/pellimore.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the menu entry"

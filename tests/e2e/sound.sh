@@ -55,7 +55,7 @@ first_picture_ms() {
   local log=$E2E_TMP/frames.$RANDOM exec_at pid
   (
     echo "${EPOCHREALTIME/./}" >"$log.exec"
-    exec env "$@" LD_PRELOAD="$FRAME_PROBE" PELLIMORE_PROBE_LOG="$log" "$PELLIMORE" -slow
+    exec env "$@" $(probe_sanitizer_options) LD_PRELOAD="$FRAME_PROBE" PELLIMORE_PROBE_LOG="$log" "$PELLIMORE" -slow
   ) >/dev/null 2>"$log.err" &
   pid=$!
   E2E_PIDS+=("$pid")
@@ -65,6 +65,9 @@ first_picture_ms() {
   kill -TERM "$pid"
   expect_exit_within "$pid" 5
 }
+
+# Under the sanitizers the probe is preloaded before their runtime, which they allow when told.
+probe_sanitizer_options() { [ -z "${ASAN_OPTIONS:-}" ] || echo "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0"; }
 
 first_drawn() { awk '$2 == 1 { print $1; exit }' "$1" 2>/dev/null | grep -q .; }
 
@@ -85,9 +88,9 @@ case_heard() {
   sound_session
   local quiet loud
   # Side by side in this run: the game with no sound output at all, then with the server running.
-  quiet=$(first_picture_ms SDL_AUDIODRIVER=dummy)
+  quiet=$(first_picture_ms SDL_AUDIODRIVER=dummy) || exit 1
   start_sound_server "$SERVER"
-  loud=$(first_picture_ms)
+  loud=$(first_picture_ms) || exit 1
   note "first picture: $quiet ms without sound, $loud ms with $SERVER"
   ((loud <= quiet + 500)) || fail "the first picture took $loud ms with $SERVER, $quiet ms without sound"
 
