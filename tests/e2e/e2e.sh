@@ -251,7 +251,15 @@ expect_dialog_picture() {
 
 # Presses the dialog's OK button with the mouse.
 click_ok() {
+  # A dialog just mapped on a loaded machine may still be moved into place: aim once its place holds still.
+  local before try
   dialog_geometry
+  for try in 1 2 3 4 5; do
+    before="$DLG_X $DLG_Y"
+    sleep 0.1
+    dialog_geometry
+    [ "$DLG_X $DLG_Y" = "$before" ] && break
+  done
   xdotool mousemove $((DLG_X + DLG_W / 2)) $((DLG_Y + DLG_H - 12 - 12)) click 1
 }
 
@@ -353,7 +361,10 @@ answer_dialog() {
   wait_for 10 dialog_window "$1" || fail "no '$1' dialog to answer"
   wait_for 10 dialog_focused || fail "the '$1' dialog did not get the focus"
   case $2 in
-    click) click_ok ;;
+    click)
+      click_ok
+      wait_for 5 no_dialog "$1" || { dialog_window "$1" && click_ok; }
+      ;;
     *)
       xdotool keydown "$2"
       sleep 1
