@@ -52,6 +52,7 @@ void TApplication::Initialize() {
     Say("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     return Terminate(1);
   }
+  CatchXErrors();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     SaySDLError("cannot open the display");
     return Terminate(1);

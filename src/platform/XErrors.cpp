@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
-#include <string_view>
 #include <tuple>
 
 namespace {
@@ -47,10 +46,7 @@ bool X11Window(SDL_Window* Window, Display*& Connection, ::Window& Handle) {
 
 }  // namespace
 
-void CatchXErrors() {
-  const char* Driver = SDL_GetCurrentVideoDriver();
-  if (Driver && std::string_view(Driver) == "x11") XSetErrorHandler(Report);
-}
+void CatchXErrors() { XSetErrorHandler(Report); }
 
 bool ReleasedByWindowManager(SDL_Window* Window) {
   Display* Connection = nullptr;

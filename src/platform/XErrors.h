@@ -7,7 +7,9 @@
 struct SDL_Window;
 
 // Replaces Xlib's default error handler, which ends the program, with one that says each kind of error once on
-// standard error and goes on. For the X11 driver; without an X display it does nothing.
+// standard error and goes on. Called before SDL starts its X11 driver, which keeps the handler it found and puts it
+// back when it quits (while a wake-up sent to a window already destroyed may still come back as an error), and again
+// after, in front of the handler SDL put in its place.
 void CatchXErrors();
 
 // True unless the window is an X window that a window manager still holds in a frame of its own. A withdrawn window
