@@ -1,8 +1,9 @@
 #!/bin/bash
 # Full screen beside the window on screens of three sizes under Xvfb, and the window on native Wayland (weston in
-# Xvfb): the game's CPU time over wall time in play, the path its frames took (from harness/frame_probe.so), and
-# the time one presentation takes (tick_bench's Present on that X server). Each setting runs RUNS times; the
-# medians go into markdown table rows. Usage: fullscreen.sh [PELLIMORE] [BENCH-BUILD-DIR] [SECONDS] [RUNS]
+# Xvfb): the game's CPU time over wall time in play, the path its frames took (from harness/frame_probe.so;
+# "buffers" where they went into the game's own Wayland buffers, which the probe does not see), and the time one
+# presentation takes (tick_bench's Present on that X server). Each setting runs RUNS times; the medians go into
+# markdown table rows. Usage: fullscreen.sh [PELLIMORE] [BENCH-BUILD-DIR] [SECONDS] [RUNS]
 #   BENCH_MIN_TIME, where set, is each tick_bench repetition's least time in seconds (Google Benchmark's 0.5 else).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,8 @@ play_share() {
   press Escape
   expect_exit_within "$GAME_PID" 5
   printf '%s ' "$share"
-  tail -1 "$1" | awk '{ printf "%s ", $3 }'
+  # Frames drawn into the game's own Wayland buffers pass no SDL call that the probe sees.
+  if [ -s "$1" ]; then tail -1 "$1" | awk '{ printf "%s ", $3 }'; else printf 'buffers '; fi
 }
 
 # One screen size in a process of its own, so that each gets a fresh X server: prints
@@ -61,7 +63,7 @@ if [ "${FULLSCREEN_BENCH_WAYLAND:-}" ]; then
   for ((run = 0; run < RUNS; run++)); do
     log=$E2E_TMP/frames.$run
     GAME_ENV="LD_PRELOAD=$PROBE PELLIMORE_PROBE_LOG=$log" start_wayland_game -slow
-    wait_for 20 test -s "$log" || fail "no frames from the game on weston"
+    wait_for 20 eval 'test -s "$log" || view_shown "$E2E_TMP/shown.png"' || fail "no picture from the game on weston"
     sleep 1
     press space
     sleep 1
