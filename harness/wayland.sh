@@ -9,9 +9,10 @@ start_weston() {
   local size=${1:-1024x768} info
   export XDG_RUNTIME_DIR=$E2E_TMP/runtime HOME=$E2E_TMP/home
   mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-  # No panel: nothing on the output but the game's windows, and no launcher that a stray click would start. Lines
-  # in WESTON_SHELL go into the same section.
-  printf '[shell]\npanel-position=none\n%s\n' "${WESTON_SHELL:-}" >"$E2E_TMP/weston.ini"
+  # No panel: nothing on the output but the game's windows, and no launcher that a stray click would start. No fade
+  # in from black at weston's start: a game that showed its first frame quickly was read through the fade's last
+  # steps, a shade darker (254 for 255). Lines in WESTON_SHELL go into the same section.
+  printf '[shell]\npanel-position=none\nstartup-animation=none\n%s\n' "${WESTON_SHELL:-}" >"$E2E_TMP/weston.ini"
   weston --backend=x11-backend.so --use-pixman --socket=pellimore-wayland --width="${size%x*}" \
     --height="${size#*x}" --idle-time=0 --config="$E2E_TMP/weston.ini" ${WESTON_ARGS:-} >"$E2E_TMP/weston.log" 2>&1 &
   WESTON_PID=$!
