@@ -1,13 +1,22 @@
-// What SDL 2.26 leaves undone on the desktops: the display's loss told, a fixed size asked for, the desktop's scale.
+// The platform's contract with the desktop it runs on; each desktop system answers it from a folder of its own
+// (linux/: X11 and Wayland), so that no other file of the platform includes a window system's header.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SDL_Window;
 
-// From now on a lost connection to the X server ends the program with one line and exit code 1 instead of Xlib's
-// message. For the X11 driver; on others it does nothing.
-void WatchDisplay();
+// When the desktop's handlers go in, around SDL_Init of the video: before it and again after it, both.
+enum class TVideoStart { BeforeInit, AfterInit };
+// The handlers of the window system's own failures. An X protocol error is said once for each kind on standard error
+// and survived (Xlib's default handler ends the program); a lost connection to the X server ends the program with one
+// line and exit code 1 instead of Xlib's message. BeforeInit installs the error handler ahead of SDL's X11 driver,
+// which keeps the handler it finds at its start and puts it back when it quits: a wake-up sent to a window already
+// destroyed may still come back as an error after that. AfterInit installs it again in front of the handler SDL put
+// in its place, and the lost connection's handler, where the driver is X11.
+void InstallDesktopHandlers(TVideoStart When);
+
 // Remembers the Wayland connection the window lives on, for CheckDisplay; on other drivers it does nothing.
 void WatchDisplayOf(SDL_Window* Window);
 // Why the display is gone, empty while it is there. SDL 2.26 reads a Wayland connection the compositor has closed
@@ -24,8 +33,26 @@ void CheckDisplay();
 // a tiling compositor decides at the first frame whether a window floats.
 void AskFixedSize(SDL_Window* Window);
 
-// The desktop's whole scale factor: on X11 GDK_SCALE, else Xft.dpi / 96 rounded down; 1 where neither says more.
-// Wayland compositors tell the scale per output, and SDL applies it there.
+// True unless the window is one that a window manager still holds in a frame of its own. A withdrawn X window is
+// reparented back to the root some time after it was hidden, and the frame is then destroyed: SDL's move of such a
+// window asks for coordinates relative to that frame, which may be gone by the time the request arrives.
+bool ReleasedByWindowManager(SDL_Window* Window);
+// Waits, at most Limit milliseconds, until the window manager has let go of a window just hidden. Until then SDL must
+// not look at the window's events: for each move it asks where the window's parent is, and the parent may be the
+// frame being destroyed. False if the window manager did not let go in time.
+bool AwaitReleaseByWindowManager(SDL_Window* Window, std::uint32_t Limit);
+
+// True when the window system can tell that the key (an SDL key code: Enter, the keypad's Enter, Esc or Space) is held
+// down at this moment: SDL lets go of every key itself when one of its windows loses the focus, while the key may still
+// be held. False for any other key, and where the window system cannot tell (every display but an X server).
+bool KeyDownNow(SDL_Window* Window, std::int32_t Sym);
+
+// True when the window's display renders GL directly on a GPU (an X server with DRI3 or DRI2); without it, GL runs on
+// Mesa's CPU rasteriser. Asked without loading GL.
+bool DirectRendering(SDL_Window* Window);
+
+// The desktop's whole scale factor: on X11 GDK_SCALE, else Xft.dpi / 96 rounded down; 1 where neither says more, at
+// most 8. Wayland compositors tell the scale per output, and SDL applies it there.
 int DesktopScale();
 // The factor in a --scale= argument: 1 to 8, else 0.
 int ParseScale(const std::string& Text);

@@ -4,7 +4,6 @@
 #include "Desktop.h"
 #include "Graphics.h"
 #include "Presentation.h"
-#include "XErrors.h"
 
 #include <SDL.h>
 

@@ -5,8 +5,6 @@
 #include "DIB.h"
 #include "Desktop.h"
 #include "Presentation.h"
-#include "XKeyboard.h"
-#include "XErrors.h"
 
 #include <SDL.h>
 
@@ -52,7 +50,7 @@ void TApplication::Initialize() {
     Say("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     return Terminate(1);
   }
-  CatchXErrors();
+  InstallDesktopHandlers(TVideoStart::BeforeInit);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     SaySDLError("cannot open the display");
     return Terminate(1);
@@ -67,8 +65,7 @@ void TApplication::Initialize() {
   // CPU for a 320-pixel picture. Not on Wayland: SDL's Wayland driver has no surface of its own, and with this hint
   // its windows would get none at all.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  CatchXErrors();
-  WatchDisplay();
+  InstallDesktopHandlers(TVideoStart::AfterInit);
   if (Scale == 0) Scale = DesktopScale();
   FInitialized = true;
   MillisecondClockRestarted();
@@ -180,7 +177,7 @@ void TApplication::HoldBackKey(std::int32_t Sym) {
 void TApplication::CheckHeldKeys() {
   SDL_Window* Window = FMainForm ? FMainForm->Handle() : nullptr;
   FHeldBack.erase(std::remove_if(FHeldBack.begin(), FHeldBack.end(),
-                                 [Window](const THeldKey& K) { return K.Unseen && !KeyDownOnXServer(Window, K.Sym); }),
+                                 [Window](const THeldKey& K) { return K.Unseen && !KeyDownNow(Window, K.Sym); }),
                   FHeldBack.end());
 }
 
@@ -259,7 +256,7 @@ void TApplication::Dispatch(const SDL_Event& Event) {
                                      [&](const THeldKey& K) { return K.Sym == Event.key.keysym.sym; });
             Held != FHeldBack.end()) {
           if (Event.type == SDL_KEYUP) {
-            if (KeyDownOnXServer(FMainForm ? FMainForm->Handle() : nullptr, Held->Sym))
+            if (KeyDownNow(FMainForm ? FMainForm->Handle() : nullptr, Held->Sym))
               Held->Unseen = true;
             else
               FHeldBack.erase(Held);

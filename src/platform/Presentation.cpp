@@ -2,7 +2,7 @@
 // our own Wayland buffers, or uploaded to a renderer's texture that the GPU enlarges; and the chooser between them.
 #include "Presentation.h"
 
-#include "DirectRendering.h"
+#include "Desktop.h"
 #include "WaylandSurface.h"
 
 #include <SDL.h>

@@ -2,6 +2,8 @@
 // each brought up to date with what changed while the compositor held it.
 #include "WaylandSurface.h"
 
+#include "Classes.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -136,7 +138,13 @@ SDL_Surface* TWaylandSurface::Begin(int Width, int Height, bool& Fresh) {
     wl_buffer_add_listener(Buffer->Buffer, &BufferListener, Buffer.get());
     Buffer->Picture =
         SDL_CreateRGBSurfaceWithFormatFrom(Buffer->Memory, Width, Height, 32, Stride, SDL_PIXELFORMAT_RGB888);
-    if (!Buffer->Picture) return nullptr;
+    if (!Buffer->Picture) {
+      // Once: the next frame asks again, and each would say it anew.
+      static bool Told = false;
+      if (!Told) SaySDLError("cannot draw into a Wayland buffer");
+      Told = true;
+      return nullptr;
+    }
     // A new buffer beside others of its size starts as a copy of the frame shown; one used before is brought up to date
   // when the frame drawn into it is committed, where the frame did not draw.
     if (FShown) {
