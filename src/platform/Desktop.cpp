@@ -143,13 +143,6 @@ void AskFixedSize(SDL_Window* Window) {
 // ---------------------------------------------------------------------------------------------------------------
 // The desktop's scale
 
-int ParseScale(const std::string& Text) {
-  int Value = 0;
-  const char* End = Text.data() + Text.size();
-  const auto [At, Error] = std::from_chars(Text.data(), End, Value);
-  return Error == std::errc() && At == End && Value >= 1 && Value <= 8 ? Value : 0;
-}
-
 int DesktopScale() {
   if (!DriverIs("x11")) return 1;
   if (const char* Gdk = SDL_getenv("GDK_SCALE")) {
