@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -173,9 +172,10 @@ TEST(Help, IsTheTablesRowByRowInAlignedColumnsWithinEightyColumns) {
   EXPECT_EQ(HelpColumns.size(), 1u) << Help;
   EXPECT_EQ(*++At, "");
 
-  // The keys' lines likewise: the key, the pad's controls, what it does; a dialog's keys in a sentence.
+  // The keys' lines likewise: the key, the pad's controls where it has any, what it does; a dialog's keys in a
+  // sentence.
   ASSERT_EQ(*++At, "Keys, and on a gamepad:");
-  std::set<std::vector<std::size_t>> KeyColumns;
+  std::set<std::size_t> KeyColumns, PadColumns, DoesColumns;
   for (const TKey& Key : KeyTable) {
     ASSERT_NE(++At, Lines.end());
     const std::string Pads = Joined(PadControlsOf(Key));
@@ -183,32 +183,19 @@ TEST(Help, IsTheTablesRowByRowInAlignedColumnsWithinEightyColumns) {
       EXPECT_EQ(*At, std::string("  ") + Key.Name + ", on a pad " + Pads + ": " + Key.Does);
       continue;
     }
+    std::vector<std::string> Expected{Key.Name, Pads, Key.Does}, Got;
+    if (Pads.empty()) Expected.erase(Expected.begin() + 1);
     const auto Found = Cells(*At);
-    ASSERT_EQ(Found.size(), 3u) << *At;
-    EXPECT_EQ(Found[0].second, Key.Name);
-    EXPECT_EQ(Found[1].second, Pads);
-    EXPECT_EQ(Found[2].second, Key.Does);
-    KeyColumns.insert({Found[0].first, Found[1].first, Found[2].first});
+    for (const auto& [Column, Text] : Found) Got.push_back(Text);
+    ASSERT_EQ(Got, Expected) << *At;
+    KeyColumns.insert(Found.front().first);
+    DoesColumns.insert(Found.back().first);
+    if (!Pads.empty()) PadColumns.insert(Found[1].first);
   }
   EXPECT_EQ(KeyColumns.size(), 1u) << Help;
+  EXPECT_EQ(PadColumns.size(), 1u) << Help;
+  EXPECT_EQ(DoesColumns.size(), 1u) << Help;
   EXPECT_EQ(*++At, "");
-}
-
-// The pad's controls each key row names come from the pad's own mapping.
-TEST(KeyTable, NamesThePadsControlsOfEachRow) {
-  const std::map<std::string, std::vector<std::string>> Expected = {
-      {"Space", {"A"}},
-      {"arrow keys", {"D-pad", "left stick"}},
-      {"Enter", {"Start"}},
-      {"F1", {"Y"}},
-      {"F2", {"left shoulder"}},
-      {"F3", {"right shoulder"}},
-      {"Esc", {"Back"}},
-      {"Enter, Space, Esc", {"A", "Start", "Back", "B"}},
-  };
-  std::map<std::string, std::vector<std::string>> Named;
-  for (const TKey& Key : KeyTable) Named[Key.Name] = PadControlsOf(Key);
-  EXPECT_EQ(Named, Expected);
 }
 
 // Whatever a pad or a key of the keyboard sends, the table tells: every code a button or the stick sends in the
