@@ -149,9 +149,16 @@ std::string Joined(const std::vector<std::string>& Items) {
 
 TEST(Help, IsTheTablesRowByRowInAlignedColumnsWithinEightyColumns) {
   const std::string Help = HelpText(Readme);
-  EXPECT_EQ(UsageText(),
-            "Usage: pellimore [-big] [-fullscreen] [-slow] [-fps] [--scale=N]\n"
-            "       pellimore --help | --version\n");
+  // How the program is called: every setting in brackets, then the questions, one of them at a time.
+  std::string Settings = "Usage: pellimore", Questions;
+  for (const TOption& Option : OptionTable) {
+    const std::string Spelling = std::string(Option.Word) + Option.Argument;
+    if (Option.Reader == orEntryAnswer)
+      Questions += (Questions.empty() ? "       pellimore " : " | ") + Spelling;
+    else
+      Settings += " [" + Spelling + "]";
+  }
+  EXPECT_EQ(UsageText(), Settings + "\n" + Questions + "\n");
   EXPECT_TRUE(Help.starts_with(UsageText())) << Help;
   EXPECT_TRUE(Help.ends_with(std::string("\nMore in ") + Readme + "\n")) << Help;
   const std::vector<std::string> Lines = LinesOf(Help);
