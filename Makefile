@@ -44,7 +44,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
 
 .PHONY: all help run test test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
-        assets assets-preview screenshots clean
+        assets assets-preview docs screenshots clean
 
 all: $(BUILD)/pellimore
 
@@ -76,7 +76,9 @@ help:
 	  'Assets' \
 	  '  make assets         make the committed pictures, icon and waves anew with the asset maker' \
 	  '  make assets-preview PNGs of them to look at, in $(BUILD)/assets-preview/' \
-	  '  make screenshots    the screenshots in docs/, from the real window under Xvfb'
+	  '  make screenshots    the screenshots in docs/, from the real window under Xvfb' \
+	  'Documents' \
+	  '  make docs           write the lists of keys and options in README.TXT, README.md and the manual page anew'
 
 # Installs the Debian packages that are missing when we are root; otherwise names the one command that would, on one
 # line that can be run as it stands. Each package is named once, however many lists hold it.
@@ -293,6 +295,13 @@ assets-preview: assets-deps $(BUILD)/Makefile
 	mkdir -p $(BUILD)/assets-preview
 	$(BUILD)/tools/make_assets --preview $(BUILD)/assets-preview
 	@echo "Previews in $(BUILD)/assets-preview/"
+
+# Writes the lists of keys and options in README.TXT, README.md and the manual page anew from the tables of
+# src/CommandLine.cpp; a unit test fails with the difference while they are not those.
+docs: assets-deps $(BUILD)/Makefile
+	@cmake -S . -B $(BUILD) -DPELLIMORE_TOOLS=ON >/dev/null
+	cmake --build $(BUILD) -j$(JOBS) --target write_docs
+	$(BUILD)/tools/write_docs .
 
 clean:
 	rm -rf $(BUILD)

@@ -95,6 +95,8 @@ void TForm1::FormCreate(TObject*) {
   SpeedCheck = true;
   ShowFps = false;
 
+  // The game's words of the option table (CommandLine.cpp), each compared with every whole argument, the program's
+  // own path too; anything else is left to the entry or ignored.
   for (int I = 0; I <= ParamCount(); ++I) {
     const std::string Arg = ParamStr(I);
     if (Arg == "-big") {

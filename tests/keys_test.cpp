@@ -6,6 +6,8 @@
 #include <SDL.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -53,5 +55,33 @@ TEST(KeyTables, NoButtonButBIsTakenFromTheGameByADialog) {
     }
   }
 }
+
+// The names of the pad's controls, as the readmes list them beside the keys, come from the same table as what they
+// send: each of its buttons once, in the table's order, the stick beside the D-pad, B only with a dialog open.
+struct TControlsCase {
+  const char* Name;
+  std::vector<std::uint16_t> Keys;
+  bool DialogOpen;
+  std::vector<std::string> Controls;
+};
+
+class PadControlNames : public ::testing::TestWithParam<TControlsCase> {};
+
+TEST_P(PadControlNames, AreThoseOfTheButtonsThatSendTheKeys) {
+  const TControlsCase& C = GetParam();
+  EXPECT_EQ(PadControls(C.Keys, C.DialogOpen), C.Controls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PadControlNames,
+    ::testing::Values(TControlsCase{"Space", {vkSpace}, false, {"A"}},
+                      TControlsCase{"Arrows", {vkLeft, vkUp, vkRight, vkDown}, false, {"D-pad", "left stick"}},
+                      TControlsCase{"OneArrow", {vkDown}, true, {"D-pad", "left stick"}},
+                      TControlsCase{"Escape", {vkEscape}, false, {"Back"}},
+                      TControlsCase{"EscapeInADialog", {vkEscape}, true, {"Back", "B"}},
+                      TControlsCase{"DialogsOk", {vkReturn, vkSpace, vkEscape}, true, {"A", "Start", "Back", "B"}},
+                      TControlsCase{"Shoulders", {vkF3, vkF2}, false, {"left shoulder", "right shoulder"}},
+                      TControlsCase{"NoButton", {vkF12, 'P'}, false, {}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

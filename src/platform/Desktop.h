@@ -54,5 +54,3 @@ bool DirectRendering(SDL_Window* Window);
 // The desktop's whole scale factor: on X11 GDK_SCALE, else Xft.dpi / 96 rounded down; 1 where neither says more, at
 // most 8. Wayland compositors tell the scale per output, and SDL applies it there.
 int DesktopScale();
-// The factor in a --scale= argument: 1 to 8, else 0.
-int ParseScale(const std::string& Text);

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The keys with a code of their own, read both ways: a key's code, and the key a pad's code is sent as.
@@ -33,17 +36,29 @@ constexpr struct {
   std::uint16_t FirstKey;
 } Runs[] = {{SDLK_F1, SDLK_F12, vkF1}, {SDLK_a, SDLK_z, 'A'}, {SDLK_0, SDLK_9, '0'}};
 
-// A pad's buttons, as SDL's game-controller layer names them, and the keys they stand in for.
+// A pad's buttons, as SDL's game-controller layer names them, the keys they stand in for, and their names in the
+// player's readme. B is the dialog's OK alone: as Esc it would end the game, so it is a key only while one is open.
 constexpr struct {
   SDL_GameControllerButton Button;
   std::uint16_t Key;
+  const char* Name;
+  bool DialogOnly;
 } Buttons[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, vkLeft}, {SDL_CONTROLLER_BUTTON_DPAD_UP, vkUp},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, vkRight}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, vkDown},
-    {SDL_CONTROLLER_BUTTON_A, vkSpace},        {SDL_CONTROLLER_BUTTON_START, vkReturn},
-    {SDL_CONTROLLER_BUTTON_BACK, vkEscape},    {SDL_CONTROLLER_BUTTON_Y, vkF1},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, vkF2}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, vkF3},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, vkLeft, "D-pad", false},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, vkUp, "D-pad", false},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, vkRight, "D-pad", false},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, vkDown, "D-pad", false},
+    {SDL_CONTROLLER_BUTTON_A, vkSpace, "A", false},
+    {SDL_CONTROLLER_BUTTON_START, vkReturn, "Start", false},
+    {SDL_CONTROLLER_BUTTON_BACK, vkEscape, "Back", false},
+    {SDL_CONTROLLER_BUTTON_Y, vkF1, "Y", false},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, vkF2, "left shoulder", false},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, vkF3, "right shoulder", false},
+    {SDL_CONTROLLER_BUTTON_B, vkEscape, "B", true},
 };
+
+// The stick's name in the player's readme; its four directions are the arrows.
+constexpr const char* StickName = "left stick";
 
 }  // namespace
 
@@ -74,10 +89,22 @@ TShiftState ShiftState(std::uint16_t Mod) {
 }
 
 std::uint16_t ButtonKey(std::uint8_t Button, bool DialogOpen) {
-  if (Button == SDL_CONTROLLER_BUTTON_B) return DialogOpen ? vkEscape : 0;
   for (const auto& B : Buttons)
-    if (B.Button == Button) return B.Key;
+    if (B.Button == Button) return B.DialogOnly && !DialogOpen ? 0 : B.Key;
   return 0;
+}
+
+std::vector<std::string> PadControls(const std::vector<std::uint16_t>& Keys, bool DialogOpen) {
+  const auto Wanted = [&](std::uint16_t Key) { return std::find(Keys.begin(), Keys.end(), Key) != Keys.end(); };
+  std::vector<std::string> Names;
+  const auto Add = [&](const char* Name) {
+    if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+  };
+  for (const auto& B : Buttons)
+    if ((DialogOpen || !B.DialogOnly) && Wanted(B.Key)) Add(B.Name);
+  for (const auto& [X, Y] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+    if (Wanted(StickKey(X, Y))) Add(StickName);
+  return Names;
 }
 
 std::uint16_t StickKey(int AlongX, int AlongY) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <vector>
 
 // Virtual-key codes, numbered as the original platform numbers them. Letters and digits are their own capitals and
 // digits ('A' 65 .. 'Z' 90, '0' 48 .. '9' 57).
@@ -27,3 +29,6 @@ TShiftState ShiftState(std::uint16_t Mod);
 std::uint16_t ButtonKey(std::uint8_t Button, bool DialogOpen);
 // The key of the left stick's direction, from its two axes as -1, 0 or +1; 0 when it rests.
 std::uint16_t StickKey(int AlongX, int AlongY);
+// The names the player's readme gives the pad's controls whose press is one of Keys (with a dialog open, or not):
+// its buttons in the order of the table, each name once, then the left stick where the keys are arrows.
+std::vector<std::string> PadControls(const std::vector<std::uint16_t>& Keys, bool DialogOpen);

@@ -58,9 +58,18 @@ appstreamcli validate --pedantic --no-net "$ROOT/usr/share/metainfo/io.github.pe
 zcat "$ROOT/usr/share/man/man6/pellimore.6.gz" >"$E2E_TMP/pellimore.6" || fail "the manual page does not unpack"
 groff -man -ww -z "$E2E_TMP/pellimore.6" 2>&1 | grep . && fail "the manual page has errors"
 groff -man -Tascii -P-cbou "$E2E_TMP/pellimore.6" >"$E2E_TMP/man.txt" 2>/dev/null
-for word in -big -fullscreen -slow -fps --help --version Space Enter Esc "left stick"; do
-  grep -q -- "$word" "$E2E_TMP/man.txt" || fail "the manual page does not mention $word"
-done
+# Every option, key and pad control that the packaged game's --help lists: the words of its option lines, and the
+# keys and controls of its key lines (cells between runs of blanks).
+"$ROOT/usr/games/pellimore" --help | awk -F '  +' '
+  /^Options/ { list = "options"; next }  /^Keys/ { list = "keys"; next }  /^$/ { list = ""; next }
+  list == "options" { print $2 }
+  list == "keys" && NF == 4 { print $2; n = split($3, pads, ", "); for (i = 1; i <= n; i++) print pads[i] }' \
+  >"$E2E_TMP/words" || fail "the packaged game's --help fails"
+[ "$(wc -l <"$E2E_TMP/words")" -gt 0 ] || fail "the packaged game's --help lists no options or keys"
+while IFS= read -r word; do
+  grep -qwF -- "$word" "$E2E_TMP/man.txt" || fail "the manual page does not mention $word"
+  grep -qwF -- "$word" "$ROOT/usr/share/doc/pellimore/README.TXT" || fail "README.TXT does not mention $word"
+done <"$E2E_TMP/words"
 
 PELLIMORE=$ROOT/usr/games/pellimore
 [ "$("$PELLIMORE" --version)" = "pellimore 0.6a" ] || fail "the packaged game's --version is $("$PELLIMORE" --version)"

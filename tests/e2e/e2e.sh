@@ -875,11 +875,12 @@ case_answers() {
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" -big --help nonsense 2>"$E2E_TMP/err")
   code=$?
   ((code == 0)) || fail "--help exits with $code: $(cat "$E2E_TMP/err")"
-  local word
-  for word in -big -fullscreen -slow -fps --help --version Space Enter Esc F1 F2 F3 "arrow keys" "left stick" \
-    "README.TXT"; do
-    grep -q -- "$word" <<<"$out" || fail "--help does not mention $word"
-  done
+  # Every option, key and pad control of the tables, as the build lists them beside the game.
+  local word words=${PELLIMORE%/*}/options-and-keys.txt
+  [ -s "$words" ] || fail "no list of the options and keys at $words"
+  while IFS= read -r word; do
+    grep -qwF -- "$word" <<<"$out" || fail "--help does not mention $word"
+  done <"$words"
   grep -q "^More in /.*/README.TXT$" <<<"$out" || fail "--help does not say where README.TXT is installed"
   # Near misses are words like any other: the game starts, and without a display ends with its one line.
   for word in -help --Version -version --version=1 --versionx --help=1 --helpx -- help; do

@@ -55,11 +55,13 @@ check_installed_files() {
   groff -man -ww -z "$root/share/man/man6/pellimore.6" 2>&1 | grep . && fail "the manual page has errors"
   # The words as a reader sees them, without the page's escapes.
   groff -man -Tascii -P-cbou "$root/share/man/man6/pellimore.6" >"$WORK/man.txt" 2>/dev/null
+  # Every option, key and pad control of the tables, as the build lists them.
   local word
-  for word in -big -fullscreen -slow -fps --help --version Space Enter Esc F1 F2 F3 "left stick" D-pad Start Back shoulder; do
-    grep -q -- "$word" "$WORK/man.txt" || fail "the manual page does not mention $word"
-    grep -q -- "$word" "$root/share/doc/pellimore/README.TXT" || fail "README.TXT does not mention $word"
-  done
+  [ -s "$BUILD/options-and-keys.txt" ] || fail "no list of the options and keys in $BUILD"
+  while IFS= read -r word; do
+    grep -qwF -- "$word" "$WORK/man.txt" || fail "the manual page does not mention $word"
+    grep -qwF -- "$word" "$root/share/doc/pellimore/README.TXT" || fail "README.TXT does not mention $word"
+  done <"$BUILD/options-and-keys.txt"
 
   # The installed game runs: without a display it ends at once with its one line.
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$root/bin/pellimore" 2>"$WORK/err"
