@@ -330,7 +330,8 @@ TEST_P(LevelLayout, FollowsTheRandomDrawsInTheOrderOfPlacement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelLayout,
-                         ::testing::Values(TLayoutDrawCase{"Level1", 1, 1}, TLayoutDrawCase{"Level1OtherSeed", 1, 987654},
+                         ::testing::Values(TLayoutDrawCase{"Level1", 1, 1},
+                                           TLayoutDrawCase{"Level1OtherSeed", 1, 987654},
                                            TLayoutDrawCase{"Level0", 0, 42}, TLayoutDrawCase{"Level3", 3, 7},
                                            TLayoutDrawCase{"Level255", 255, 2024}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
