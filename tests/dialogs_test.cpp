@@ -318,6 +318,74 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ClosingKeys,
                                            TClosingCase{"WarningClick", odWarning, 0, false}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A Space that went down on the main form before a dialog opened (pressed on the heels of F1, or held on from play
+// into the slow-machine warning): the dialog gets its repeats and its release without having seen it go down, and
+// neither pushes the button nor presses it. A fresh Space then answers the dialog.
+struct THeldSpaceCase {
+  const char* Name;
+  TOpenDialog Dialog;
+};
+
+class HeldSpace : public DialogTest, public ::testing::WithParamInterface<THeldSpaceCase> {};
+
+TEST_P(HeldSpace, ItsRepeatsAndItsReleaseLeaveTheDialogOpen) {
+  std::vector<Uint32> ButtonAtOpen;
+  const auto Button = [](TMessageForm& F) {
+    int X, Y, W, H;
+    F.ButtonBounds(X, Y, W, H);
+    std::vector<Uint32> Pixels;
+    for (int J = Y; J < Y + H; ++J)
+      for (int I = X; I < X + W; ++I) Pixels.push_back(PixelOf(F.Picture(), I, J));
+    return Pixels;
+  };
+  bool UpAfterRepeats = false, OpenAfterRelease = false;
+  TScript Script({
+      [&](TMessageForm& F) {
+        ButtonAtOpen = Button(F);
+        for (int I = 0; I < 5; ++I) PushKeyEvent(F.Handle(), SDL_KEYDOWN, SDLK_SPACE, true);
+        return true;
+      },
+      [&](TMessageForm& F) {
+        UpAfterRepeats = Button(F) == ButtonAtOpen;
+        PushKeyEvent(F.Handle(), SDL_KEYUP, SDLK_SPACE);
+        return true;
+      },
+      [&](TMessageForm& F) {
+        OpenAfterRelease = true;
+        EXPECT_EQ(Button(F), ButtonAtOpen) << "the release left the button pushed";
+        PushKey(F.Handle(), SDLK_SPACE);
+        return true;
+      },
+  });
+  if (GetParam().Dialog == odInstructions) {
+    PushKey(Form1->Handle(), SDLK_F1);
+    PushKeyEvent(Form1->Handle(), SDL_KEYDOWN, SDLK_SPACE);
+    Application->ProcessMessages();
+    EXPECT_EQ(GameState, gsReady) << "the Space behind F1 reached the game";
+  } else {
+    ClearBoard();
+    GameState = gsPlaying;
+    SpeedCheck = true;
+    SlowTicks = 98;
+    PushKeyEvent(Form1->Handle(), SDL_KEYDOWN, SDLK_SPACE);
+    Application->ProcessMessages();
+    Tick();
+    Application->ProcessMessages();
+    EXPECT_FALSE(SpeedCheck) << "the warning was not confirmed";
+  }
+  ASSERT_GE(Script.Next, 1u) << "no dialog opened";
+  EXPECT_TRUE(UpAfterRepeats) << "the repeats pushed the button";
+  EXPECT_TRUE(OpenAfterRelease) << "the release of a Space held from before pressed OK";
+  EXPECT_EQ(Script.Next, 3u);
+  EXPECT_EQ(ActiveMessageForm(), nullptr);
+  EXPECT_FALSE(Application->Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, HeldSpace,
+                         ::testing::Values(THeldSpaceCase{"Instructions", odInstructions},
+                                           THeldSpaceCase{"Warning", odWarning}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST_F(DialogTest, AClickBesideTheButtonOrOneReleasedOffItDoesNotAnswer) {
   int Step = 0;
   TScript Script({

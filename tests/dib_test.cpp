@@ -279,20 +279,74 @@ TEST(Dib, EveryCutOfAStoredPictureIsRefusedSafely) {
   }
 }
 
-TEST(Dib, ScrambledHeadersAndRunsReadSafely) {
+// What a picture's value says of its bitmap: the header's length, then the width, height and bit count in that
+// header's own layout. Known is false for a header of another length, whose fields say nothing.
+struct TStated {
+  bool Known = false;
+  std::int64_t Width = 0, Height = 0;
+  int Bits = 0;
+};
+
+TStated Stated(const Bytes& V) {
+  constexpr std::size_t At = 5;  // past the length byte and "TDIB"
+  const auto LE16 = [&](std::size_t I) { return std::uint32_t(V[At + I]) | std::uint32_t(V[At + I + 1]) << 8; };
+  const auto LE32 = [&](std::size_t I) { return LE16(I) | LE16(I + 2) << 16; };
+  TStated S;
+  if (V.size() < At + 16) return S;
+  const std::uint32_t HeaderSize = LE32(0);
+  if (HeaderSize == 12) {
+    S = {true, LE16(4), LE16(6), int(LE16(10))};
+  } else if (HeaderSize == 40) {
+    S = {true, std::int32_t(LE32(4)), std::int32_t(LE32(8)), int(LE16(14))};
+  }
+  if (S.Height < 0) S.Height = -S.Height;
+  return S;
+}
+
+// Every scrambled bitmap is answered in one of the reader's three ways, each checked against what its header says:
+// nothing for an empty one, a picture of the stated size and depth whose every pixel reads, or "DIB is invalid".
+TEST(Dib, ScrambledHeadersAndRunsDecodeToTheStatedSizeOrAreRefused) {
   std::uint32_t Seed = 12345;
   auto Next = [&] {
     Seed ^= Seed << 13, Seed ^= Seed >> 17, Seed ^= Seed << 5;
     return Seed;
   };
+  int Decoded = 0, Refused = 0;
   for (const TDecodeCase& K : DecodeCases) {
+    SCOPED_TRACE(K.Name);
     const Bytes Good = Value(Packed(K.Bitmap));
     for (int Round = 0; Round < 300; ++Round) {
       Bytes V = Good;
       for (int Flips = 1 + int(Next() % 4); Flips > 0; --Flips) V[5 + Next() % (V.size() - 5)] = std::uint8_t(Next());
-      ReadsSafely(V);
+      const TStated S = Stated(V);
+      std::unique_ptr<TDIB> P;
+      try {
+        P = ReadPictureData(V);
+      } catch (const Exception& E) {
+        ++Refused;
+        EXPECT_EQ(std::string(E.what()).rfind("DIB is invalid", 0), 0u) << "round " << Round << ": " << E.what();
+        continue;
+      }
+      if (!P) {
+        EXPECT_TRUE(S.Known && (S.Width == 0 || S.Height == 0))
+            << "round " << Round << ": no picture for a " << S.Width << "x" << S.Height << " bitmap";
+        continue;
+      }
+      ++Decoded;
+      ASSERT_TRUE(S.Known) << "round " << Round << ": a picture from a header of another length";
+      EXPECT_EQ(P->Width(), S.Width) << "round " << Round;
+      EXPECT_EQ(P->Height(), S.Height) << "round " << Round;
+      EXPECT_EQ(P->BitCount(), S.Bits) << "round " << Round;
+      ASSERT_NE(P->Surface(), nullptr);
+      EXPECT_EQ(P->Surface()->w, S.Width) << "round " << Round;
+      EXPECT_EQ(P->Surface()->h, S.Height) << "round " << Round;
+      for (int Y = 0; Y < P->Height(); ++Y)
+        for (int X = 0; X < P->Width(); ++X) P->Pixel(X, Y);
     }
   }
+  // Both answers come up, so that both are checked.
+  EXPECT_GT(Decoded, 100);
+  EXPECT_GT(Refused, 100);
 }
 
 Bytes IcoWith(const std::function<void(Bytes&)>& Change) {

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <ostream>
+
 namespace {
 
 struct TLayoutCase {
@@ -228,6 +230,111 @@ INSTANTIATE_TEST_SUITE_P(
                       TNewGameCase{"WrappedToLevel0", 0, 1234, 300, 1234, 300},
                       TNewGameCase{"ClearedLevel0ToLevel1", 1, 1234, 300, 0, 1234}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Enter after the end of a level, whatever the level left behind: the hero home and heading right, every per-level
+// counter at its start, no shake, the slow-machine count begun anew.
+struct TEndOfLevelCase {
+  const char* Name;
+  TGameState State;
+};
+void PrintTo(const TEndOfLevelCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class EnterAfterTheEnd : public ::testing::TestWithParam<TEndOfLevelCase> {};
+
+TEST_P(EnterAfterTheEnd, StartsTheLevelWithEveryPerLevelValueAtItsStart) {
+  TGame Game;
+  GameState = GetParam().State;
+  ViewX = 17;
+  ViewY = -5;
+  StepX = 0;
+  StepY = -1;
+  CubesCollected = GetParam().State == gsStageCleared ? 10 : 6;
+  Energy = 12;
+  StoneDamage = -400;
+  SlowTicks = 50;
+  ShakeTicks = 0;
+  StoneColor = Game.Surface().ColorMatch(RGB(20, 255, 20));
+  std::uint16_t Enter = 13;
+  Form1->FormKeyDown(Form1, Enter, {});
+  EXPECT_EQ(GameState, gsReady);
+  EXPECT_EQ(ViewX, 0);
+  EXPECT_EQ(ViewY, 0);
+  EXPECT_EQ(StepX, 1);
+  EXPECT_EQ(StepY, 0);
+  EXPECT_EQ(int(CubesCollected), 0);
+  EXPECT_EQ(Energy, 999);
+  EXPECT_EQ(StoneDamage, 800);
+  EXPECT_EQ(int(SlowTicks), 0) << "the count of slow ticks carried over into the new level";
+  EXPECT_EQ(ShakeTicks, 0);
+  EXPECT_EQ(StoneColor, Game.Surface().ColorMatch(RGB(255, 30, 10)));
+  EXPECT_EQ(Board[9][9], ckStartMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, EnterAfterTheEnd,
+                         ::testing::Values(TEndOfLevelCase{"GameOver", gsGameOver},
+                                           TEndOfLevelCase{"StageCleared", gsStageCleared}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The board a level start lays out, drawn from the program's random generator as a level is laid out by hand: the
+// start mark on (9, 9), then the red stones, the sugar cubes and the yellow stones, each on the first empty cell
+// drawn, its column drawn before its row.
+TBoard LaidOutByHand(std::uint8_t ALevel) {
+  TBoard B;
+  for (int X = TBoard::Low; X <= TBoard::High; ++X)
+    for (int Y = TBoard::Low; Y <= TBoard::High; ++Y) B[X][Y] = ckEmpty;
+  B[9][9] = ckStartMark;
+  const struct {
+    TCellKind Kind;
+    int Count;
+  } Items[] = {{ckRedStone, ALevel * 5 + 5}, {ckSugarCube, 10}, {ckYellowStone, ALevel}};
+  for (const auto& Item : Items)
+    for (int I = 0; I < Item.Count; ++I)
+      for (;;) {
+        const int X = RandomBelow(40) + 1;
+        const int Y = RandomBelow(40) + 1;
+        if (B[X][Y] != ckEmpty) continue;
+        B[X][Y] = Item.Kind;
+        break;
+      }
+  return B;
+}
+
+struct TLayoutDrawCase {
+  const char* Name;
+  std::uint8_t Level;
+  std::uint32_t Seed;
+};
+void PrintTo(const TLayoutDrawCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class LevelLayout : public ::testing::TestWithParam<TLayoutDrawCase> {};
+
+TEST_P(LevelLayout, FollowsTheRandomDrawsInTheOrderOfPlacement) {
+  const TLayoutDrawCase& C = GetParam();
+  TGame Game;
+  Level = C.Level;
+  ShakeTicks = 0;
+  RandSeed(C.Seed);
+  Form1->StartLevel();
+  const std::int32_t NextAfterGame = RandomBelow(1 << 30);
+  RandSeed(C.Seed);
+  TBoard Want = LaidOutByHand(C.Level);
+  const std::int32_t NextAfterHand = RandomBelow(1 << 30);
+  int Differ = 0;
+  for (int X = TBoard::Low; X <= TBoard::High; ++X)
+    for (int Y = TBoard::Low; Y <= TBoard::High; ++Y)
+      if (Board[X][Y] != Want[X][Y] && ++Differ <= 5)
+        ADD_FAILURE() << "cell " << X << "," << Y << " holds " << int(Board[X][Y]) << ", laid out by hand "
+                      << int(Want[X][Y]);
+  EXPECT_EQ(Differ, 0);
+  EXPECT_EQ(NextAfterGame, NextAfterHand) << "the level start drew another number of random numbers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelLayout,
+                         ::testing::Values(TLayoutDrawCase{"Level1", 1, 1},
+                                           TLayoutDrawCase{"Level1OtherSeed", 1, 987654},
+                                           TLayoutDrawCase{"Level0", 0, 42}, TLayoutDrawCase{"Level3", 3, 7},
+                                           TLayoutDrawCase{"Level255", 255, 2024}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(LevelStart, AtLevel255PlacesEverythingAndReturns) {
   TGame Game;

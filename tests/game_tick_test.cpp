@@ -2,6 +2,7 @@
 #include "GameFixture.h"
 
 #include <cstring>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -15,18 +16,37 @@ protected:
   TGame Game;
 };
 
-TEST_F(TickRules, WithNoKeyTheHeroBouncesBetweenColumns1And41InAnEightyTickCycle) {
+// Heading right along row 9, or down along column 9: the hero reaches 41 on the 32nd tick, turns on that very tick,
+// runs back to 1, turns again there, and is home after 80 ticks, its trail on 1..41 of its line and nowhere else.
+struct TBounceCase {
+  const char* Name;
+  std::int32_t StepX, StepY;
+};
+void PrintTo(const TBounceCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class HeroBounce : public TickRules, public ::testing::WithParamInterface<TBounceCase> {};
+
+TEST_P(HeroBounce, WithNoKeyTheHeroBouncesBetween1And41InAnEightyTickCycle) {
+  const TBounceCase& C = GetParam();
+  const bool Across = C.StepX != 0;
+  std::int32_t& View = Across ? ViewX : ViewY;
+  std::int32_t& Step = Across ? StepX : StepY;
+  const std::int32_t& OtherView = Across ? ViewY : ViewX;
+  const std::int32_t& OtherStep = Across ? StepY : StepX;
+  StepX = C.StepX;
+  StepY = C.StepY;
   Energy = 100000;
   std::vector<int> Seen;
   for (int I = 0; I < 80; ++I) {
     Tick();
-    Seen.push_back(ViewX);
-    ASSERT_EQ(ViewY, 0);
-    if (ViewX == 32) {
-      EXPECT_EQ(StepX, -1) << "turns on the tick that reaches column 41";
+    Seen.push_back(View);
+    ASSERT_EQ(OtherView, 0);
+    ASSERT_EQ(OtherStep, 0);
+    if (View == 32) {
+      EXPECT_EQ(Step, -1) << "turns on the tick that reaches 41";
     }
-    if (ViewX == -8) {
-      EXPECT_EQ(StepX, +1) << "turns on the tick that reaches column 1";
+    if (View == -8) {
+      EXPECT_EQ(Step, +1) << "turns on the tick that reaches 1";
     }
   }
   EXPECT_EQ(Seen[0], 1);
@@ -34,9 +54,16 @@ TEST_F(TickRules, WithNoKeyTheHeroBouncesBetweenColumns1And41InAnEightyTickCycle
   EXPECT_EQ(Seen[32], 31);
   EXPECT_EQ(Seen[71], -8);
   EXPECT_EQ(Seen[79], 0);
-  EXPECT_EQ(StepX, +1);
-  for (int X = -7; X <= 49; ++X) EXPECT_EQ(Board[X][9], X >= 1 && X <= 41 ? ckTrail : ckEmpty) << X;
+  EXPECT_EQ(Step, +1);
+  for (int P = -7; P <= 49; ++P) {
+    const int Cell = Across ? Board[P][9] : Board[9][P];
+    EXPECT_EQ(Cell, int(P >= 1 && P <= 41 ? ckTrail : ckEmpty)) << P;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Axes, HeroBounce,
+                         ::testing::Values(TBounceCase{"Columns", +1, 0}, TBounceCase{"Rows", 0, +1}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(TickRules, EnergyLastsNineHundredNinetyNineTicksAndTheNextEndsTheGame) {
   Energy = 999;

@@ -1,11 +1,28 @@
-// Runs the unit tests on SDL's headless drivers, so that they need no display and no sound card.
+// Runs the unit tests on SDL's headless drivers, so that they need no display and no sound card, whatever the shell
+// that started them has set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
 
 int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // A shell that plays or tests the game on a desktop carries its settings: another video or sound driver (a test
+  // then waits on a window that never answers, or on a sound server), a presentation path, SDL's hints, the display
+  // and compositor to reach. Each test asks for what it needs, from nothing.
+  std::vector<std::string> Leaks;
+  for (char** Entry = environ; *Entry; ++Entry) {
+    const std::string_view Setting(*Entry);
+    const std::string_view Name = Setting.substr(0, Setting.find('='));
+    if (Name.starts_with("SDL_") || Name.starts_with("PELLIMORE_")) Leaks.emplace_back(Name);
+  }
+  for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) Leaks.emplace_back(Name);
+  for (const std::string& Name : Leaks) unsetenv(Name.c_str());
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,310 @@
+// A Wayland compositor of the tests' own, on libwayland-server in a thread of the test: what SDL 2.26 needs to make a
+// window (a compositor, shared memory, one output, a seat with nothing on it) and no shell, so that a window is a
+// bare surface. It holds every buffer it is given until the test lets go of them, and tells what was done to them.
+#pragma once
+
+#include <wayland-server.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TStubCompositor {
+public:
+  // A buffer's pixels as the compositor read them.
+  struct TPicture {
+    int Width = 0, Height = 0, Stride = 0;
+    std::vector<std::uint8_t> Bytes;
+    bool operator==(const TPicture&) const = default;
+    std::uint32_t Pixel(int X, int Y) const {
+      std::uint32_t P;
+      std::memcpy(&P, Bytes.data() + static_cast<std::size_t>(Y) * Stride + static_cast<std::size_t>(X) * 4, 4);
+      return P;
+    }
+  };
+
+  struct TRecord {
+    int BuffersMade = 0;
+    // Commits that showed a buffer, by the surface's protocol id.
+    std::map<std::uint32_t, int> Shown;
+    // The last buffer shown on each surface, as it was when it was committed.
+    std::map<std::uint32_t, TPicture> LastShown;
+    // What the client did to a buffer that the compositor held (attached it again, or wrote into it), and how often.
+    std::map<std::string, int> Faults;
+  };
+
+  // Listens on a socket in a runtime directory of its own, which WAYLAND_DISPLAY and XDG_RUNTIME_DIR name meanwhile.
+  TStubCompositor() {
+    char Dir[] = "/tmp/pellimore-wayland-XXXXXX";
+    if (!mkdtemp(Dir)) return;
+    FDir = Dir;
+    for (const char* Name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"})
+      if (const char* Old = std::getenv(Name)) FOldEnv[Name] = Old;
+    setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
+    FDisplay = wl_display_create();
+    if (!FDisplay || wl_display_add_socket(FDisplay, "wayland-stub") != 0 || wl_display_init_shm(FDisplay) != 0) return;
+    setenv("WAYLAND_DISPLAY", "wayland-stub", 1);
+    wl_global_create(FDisplay, &wl_compositor_interface, 4, this, BindCompositor);
+    wl_global_create(FDisplay, &wl_output_interface, 2, this, BindOutput);
+    wl_global_create(FDisplay, &wl_seat_interface, 5, this, BindSeat);
+    FClientCreated.Owner = this;
+    FClientCreated.Listener.notify = ClientCreated;
+    wl_display_add_client_created_listener(FDisplay, &FClientCreated.Listener);
+    FTaskFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FTaskFd < 0) return;
+    FTaskSource = wl_event_loop_add_fd(wl_display_get_event_loop(FDisplay), FTaskFd, WL_EVENT_READABLE, RunTasks, this);
+    if (!FTaskSource) return;
+    FThread = std::thread([this] {
+      wl_event_loop* Loop = wl_display_get_event_loop(FDisplay);
+      while (!FStop) {
+        wl_event_loop_dispatch(Loop, -1);
+        wl_display_flush_clients(FDisplay);
+      }
+    });
+    FUp = true;
+  }
+
+  ~TStubCompositor() {
+    if (FThread.joinable()) {
+      InServer([this] { FStop = true; });
+      FThread.join();
+    }
+    if (FTaskSource) wl_event_source_remove(FTaskSource);
+    if (FDisplay) {
+      wl_display_destroy_clients(FDisplay);
+      wl_display_destroy(FDisplay);
+    }
+    if (FTaskFd >= 0) close(FTaskFd);
+    for (const char* Name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"})
+      if (FOldEnv.count(Name))
+        setenv(Name, FOldEnv[Name].c_str(), 1);
+      else
+        unsetenv(Name);
+    std::error_code Ignored;
+    if (!FDir.empty()) std::filesystem::remove_all(FDir, Ignored);
+  }
+  TStubCompositor(const TStubCompositor&) = delete;
+  TStubCompositor& operator=(const TStubCompositor&) = delete;
+
+  bool Up() const { return FUp; }
+
+  // What the compositor has seen so far; the buffers it holds are looked at again first.
+  TRecord Record() {
+    TRecord Copy;
+    InServer([&] {
+      LookAtHeld();
+      Copy = FRecord;
+    });
+    return Copy;
+  }
+
+  // Lets go of every buffer held: a release event for each.
+  void ReleaseAll() {
+    InServer([this] {
+      for (auto& [Buffer, Picture] : FHeld) wl_buffer_send_release(Buffer);
+      FHeld.clear();
+    });
+  }
+
+private:
+  struct TSurface {
+    TStubCompositor* Owner;
+    wl_resource* Pending = nullptr;
+    bool Attached = false;
+  };
+
+  // Runs Task in the compositor's thread, which alone may touch its objects, and waits for it.
+  void InServer(std::function<void()> Task) {
+    std::promise<void> Done;
+    {
+      std::lock_guard Lock(FTasksLock);
+      FTasks.push_back([&] {
+        Task();
+        Done.set_value();
+      });
+    }
+    const std::uint64_t One = 1;
+    if (write(FTaskFd, &One, sizeof One) != sizeof One) return;
+    Done.get_future().wait();
+  }
+
+  static int RunTasks(int Fd, std::uint32_t, void* Data) {
+    auto* Self = static_cast<TStubCompositor*>(Data);
+    std::uint64_t Count;
+    if (read(Fd, &Count, sizeof Count) < 0) return 0;
+    std::vector<std::function<void()>> Tasks;
+    {
+      std::lock_guard Lock(Self->FTasksLock);
+      Tasks.swap(Self->FTasks);
+    }
+    for (auto& Task : Tasks) Task();
+    return 0;
+  }
+
+  static TPicture Contents(wl_resource* Buffer) {
+    TPicture P;
+    wl_shm_buffer* Shm = wl_shm_buffer_get(Buffer);
+    if (!Shm) return P;
+    P.Width = wl_shm_buffer_get_width(Shm);
+    P.Height = wl_shm_buffer_get_height(Shm);
+    P.Stride = wl_shm_buffer_get_stride(Shm);
+    wl_shm_buffer_begin_access(Shm);
+    const auto* Bytes = static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(Shm));
+    P.Bytes.assign(Bytes, Bytes + static_cast<std::size_t>(P.Stride) * P.Height);
+    wl_shm_buffer_end_access(Shm);
+    return P;
+  }
+
+  // Every held buffer as it was when it was committed: a change is the client's writing into it meanwhile.
+  void LookAtHeld() {
+    for (auto& [Buffer, Picture] : FHeld) {
+      TPicture Now = Contents(Buffer);
+      if (Now == Picture) continue;
+      ++FRecord.Faults["buffer " + std::to_string(wl_resource_get_id(Buffer)) +
+                       " was drawn into while the compositor held it"];
+      Picture = std::move(Now);
+    }
+  }
+
+  void Commit(wl_resource* Surface, TSurface& S) {
+    if (!S.Attached || !S.Pending) {
+      S.Attached = false;
+      return;
+    }
+    S.Attached = false;
+    wl_resource* Buffer = S.Pending;
+    LookAtHeld();
+    if (FHeld.count(Buffer))
+      ++FRecord.Faults["buffer " + std::to_string(wl_resource_get_id(Buffer)) +
+                       " was attached again while the compositor held it"];
+    const std::uint32_t Id = wl_resource_get_id(Surface);
+    TPicture Picture = Contents(Buffer);
+    FRecord.LastShown[Id] = Picture;
+    FHeld[Buffer] = std::move(Picture);
+    ++FRecord.Shown[Id];
+  }
+
+  // A listener of libwayland's and the compositor it works for.
+  struct TWatch {
+    wl_listener Listener;
+    TStubCompositor* Owner;
+  };
+  static TStubCompositor* OwnerOf(wl_listener* Listener) { return reinterpret_cast<TWatch*>(Listener)->Owner; }
+
+  // A buffer destroyed is held no more.
+  static void BufferDestroyed(wl_listener* Listener, void* Data) {
+    TStubCompositor* Self = OwnerOf(Listener);
+    auto* Buffer = static_cast<wl_resource*>(Data);
+    Self->FHeld.erase(Buffer);
+    for (auto& [Id, Surface] : Self->FSurfaces)
+      if (Surface->Pending == Buffer) Surface->Pending = nullptr;
+    wl_list_remove(&Listener->link);
+    delete reinterpret_cast<TWatch*>(Listener);
+  }
+
+  static void ResourceCreated(wl_listener* Listener, void* Data) {
+    auto* Resource = static_cast<wl_resource*>(Data);
+    if (std::strcmp(wl_resource_get_class(Resource), "wl_buffer") != 0) return;
+    TStubCompositor* Self = OwnerOf(Listener);
+    ++Self->FRecord.BuffersMade;
+    auto* Watch = new TWatch{{}, Self};
+    Watch->Listener.notify = BufferDestroyed;
+    wl_resource_add_destroy_listener(Resource, &Watch->Listener);
+  }
+
+  static void ClientCreated(wl_listener* Listener, void* Data) {
+    TStubCompositor* Self = OwnerOf(Listener);
+    auto& Created = Self->FClients.emplace_back(std::make_unique<TWatch>(TWatch{{}, Self}));
+    Created->Listener.notify = ResourceCreated;
+    wl_client_add_resource_created_listener(static_cast<wl_client*>(Data), &Created->Listener);
+  }
+
+  // The protocol's requests, those SDL and the game make.
+  static TSurface& SurfaceOf(wl_resource* R) { return *static_cast<TSurface*>(wl_resource_get_user_data(R)); }
+  static void Destroy(wl_client*, wl_resource* R) { wl_resource_destroy(R); }
+  static void Attach(wl_client*, wl_resource* R, wl_resource* Buffer, std::int32_t, std::int32_t) {
+    SurfaceOf(R).Pending = Buffer;
+    SurfaceOf(R).Attached = true;
+  }
+  static void Rect(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+  static void Frame(wl_client* Client, wl_resource*, std::uint32_t Id) {
+    // Never done: the compositor shows nothing.
+    wl_resource_create(Client, &wl_callback_interface, 1, Id);
+  }
+  static void Region(wl_client*, wl_resource*, wl_resource*) {}
+  static void CommitRequest(wl_client*, wl_resource* R) { SurfaceOf(R).Owner->Commit(R, SurfaceOf(R)); }
+  static void Int(wl_client*, wl_resource*, std::int32_t) {}
+  static void Offset(wl_client*, wl_resource*, std::int32_t, std::int32_t) {}
+  static constexpr struct wl_surface_interface SurfaceImpl{Destroy, Attach, Rect, Frame, Region, Region, CommitRequest,
+                                                    Int,     Int,    Rect, Offset};
+  static constexpr struct wl_region_interface RegionImpl{Destroy, Rect, Rect};
+
+  static void SurfaceGone(wl_resource* R) { SurfaceOf(R).Owner->FSurfaces.erase(wl_resource_get_id(R)); }
+  static void CreateSurface(wl_client* Client, wl_resource* Compositor, std::uint32_t Id) {
+    auto* Self = static_cast<TStubCompositor*>(wl_resource_get_user_data(Compositor));
+    wl_resource* R = wl_resource_create(Client, &wl_surface_interface, wl_resource_get_version(Compositor), Id);
+    auto& S = Self->FSurfaces[Id] = std::make_unique<TSurface>(TSurface{Self});
+    wl_resource_set_implementation(R, &SurfaceImpl, S.get(), SurfaceGone);
+  }
+  static void CreateRegion(wl_client* Client, wl_resource*, std::uint32_t Id) {
+    wl_resource* R = wl_resource_create(Client, &wl_region_interface, 1, Id);
+    wl_resource_set_implementation(R, &RegionImpl, nullptr, nullptr);
+  }
+  static constexpr struct wl_compositor_interface CompositorImpl{CreateSurface, CreateRegion};
+  static void BindCompositor(wl_client* Client, void* Data, std::uint32_t Version, std::uint32_t Id) {
+    wl_resource* R = wl_resource_create(Client, &wl_compositor_interface, static_cast<int>(Version), Id);
+    wl_resource_set_implementation(R, &CompositorImpl, Data, nullptr);
+  }
+
+  static constexpr struct wl_output_interface OutputImpl{Destroy};
+  static void BindOutput(wl_client* Client, void*, std::uint32_t Version, std::uint32_t Id) {
+    wl_resource* R = wl_resource_create(Client, &wl_output_interface, static_cast<int>(Version), Id);
+    wl_resource_set_implementation(R, &OutputImpl, nullptr, nullptr);
+    wl_output_send_geometry(R, 0, 0, 340, 270, WL_OUTPUT_SUBPIXEL_UNKNOWN, "pellimore", "stub",
+                            WL_OUTPUT_TRANSFORM_NORMAL);
+    wl_output_send_mode(R, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, 1024, 768, 60000);
+    if (Version >= 2) {
+      wl_output_send_scale(R, 1);
+      wl_output_send_done(R);
+    }
+  }
+
+  static void NoDevice(wl_client*, wl_resource*, std::uint32_t) {}
+  static constexpr struct wl_seat_interface SeatImpl{NoDevice, NoDevice, NoDevice, Destroy};
+  static void BindSeat(wl_client* Client, void*, std::uint32_t Version, std::uint32_t Id) {
+    wl_resource* R = wl_resource_create(Client, &wl_seat_interface, static_cast<int>(Version), Id);
+    wl_resource_set_implementation(R, &SeatImpl, nullptr, nullptr);
+    wl_seat_send_capabilities(R, 0);
+    if (Version >= 2) wl_seat_send_name(R, "seat0");
+  }
+
+  std::string FDir;
+  std::map<std::string, std::string> FOldEnv;
+  wl_display* FDisplay = nullptr;
+  int FTaskFd = -1;
+  wl_event_source* FTaskSource = nullptr;
+  std::thread FThread;
+  bool FStop = false;
+  bool FUp = false;
+  std::mutex FTasksLock;
+  std::vector<std::function<void()>> FTasks;
+  TWatch FClientCreated{};
+  // One for each client: the buffers it makes are counted and watched.
+  std::vector<std::unique_ptr<TWatch>> FClients;
+  std::map<std::uint32_t, std::unique_ptr<TSurface>> FSurfaces;
+  // The buffers the compositor holds, each as it was committed.
+  std::map<wl_resource*, TPicture> FHeld;
+  TRecord FRecord;
+};
