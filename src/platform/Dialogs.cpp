@@ -225,7 +225,7 @@ TMessageForm::~TMessageForm() {
 TMessageForm* ActiveMessageForm() { return OpenForms.empty() ? nullptr : OpenForms.back(); }
 
 void TMessageForm::Layout() {
-  FFont = std::make_unique<TCanvasFont>(FontName, FontSize);
+  FFont = std::make_unique<TCanvasFont>(FontName, FontSize, faSettle);
   SDL_Window* Owner = OwnerWindow();
   int Display = Owner ? SDL_GetWindowDisplayIndex(Owner) : 0;
   if (Display < 0) Display = 0;
