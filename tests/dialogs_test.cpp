@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <functional>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -526,6 +528,48 @@ TEST_F(DialogTest, WhereTheSystemsFontsFailTheInstructionsShowInTheProgramsOwnFo
     EXPECT_LE(StandInLines(Text), 1) << "said more than once: " << Text;
     EXPECT_EQ(ActiveMessageForm(), nullptr);
   }
+}
+
+// The address space limited to a little more than the game holds (ulimit -v): F1 ends the program with exit code
+// 1 and a last line saying why, before the dialog asks the window system for anything (where an allocation that
+// fails inside Xlib aborts in xcb or waits for good); the game never goes on without its dialog. In a process of
+// the test binary's own; exits 0 when all was as it should be.
+[[noreturn]] void PressF1WithTooLittleMemory() {
+  std::string Wrong;
+  {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    rlim_t Size = 0;
+    while (std::getline(Status, Line))
+      if (Line.rfind("VmSize:", 0) == 0) Size = std::stoull(Line.substr(7)) * 1024;
+    rlimit Old{};
+    getrlimit(RLIMIT_AS, &Old);
+    TCapturedStderr Said;
+    if (Size == 0) Wrong += "no size of the address space\n";
+    const rlimit Tight{Size + (512 << 10), Old.rlim_max};
+    if (Size && setrlimit(RLIMIT_AS, &Tight) != 0) Wrong += "cannot limit the address space\n";
+    PushKey(Form1->Handle(), SDLK_F1);
+    Application->ProcessMessages();
+    const bool Open = ActiveMessageForm() != nullptr;
+    setrlimit(RLIMIT_AS, &Old);
+    const std::string Text = Said.Take();
+    const std::string Last = Text.substr(Text.rfind('\n', Text.size() - 2) + 1);
+    if (!Application->Terminated() || Application->ExitCode() != 1)
+      Wrong += "the program goes on (exit code " + std::to_string(Application->ExitCode()) + "); said: " + Text + "\n";
+    if (Open) Wrong += "a dialog is open\n";
+    if (Last.rfind("pellimore: too little memory to show the dialog: ", 0) != 0) Wrong += "the last line: " + Last;
+  }
+  std::fputs(Wrong.c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(Wrong.empty() ? 0 : 1);
+}
+
+TEST_F(DialogTest, TooLittleMemoryForADialogEndsTheProgramWithExitCode1AndALineSayingWhy) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "no limit on the address space fits the sanitizers' shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PressF1WithTooLittleMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DialogTest, ThePointerShowsWhileADialogIsOpen) {

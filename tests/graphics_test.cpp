@@ -392,7 +392,9 @@ std::vector<std::uint32_t> PixelsOf(const SDL_Surface* S) {
   const auto Check = [&Wrong](bool Ok, const std::string& What) {
     if (!Ok) Wrong += What + "\n";
   };
-  const auto Since = [](std::chrono::steady_clock::time_point Start) { return std::chrono::steady_clock::now() - Start; };
+  const auto Since = [](std::chrono::steady_clock::time_point Start) {
+    return std::chrono::steady_clock::now() - Start;
+  };
   {
     std::vector<std::uint32_t> Own;
     {
@@ -445,7 +447,8 @@ std::vector<std::uint32_t> PixelsOf(const SDL_Surface* S) {
     Check(Again.File().empty() && Dialog.File().empty(), "a font after the failure is the system's");
     std::this_thread::sleep_for(100ms);
     Again.Rendered(StatusText, 0xFFFFFF);
-    Check(StandInLines(Said.Text()) == 1, "said " + std::to_string(StandInLines(Said.Text())) + " times: " + Said.Text());
+    const std::string Lines = Said.Text();
+    Check(StandInLines(Lines) == 1, "said " + std::to_string(StandInLines(Lines)) + " times: " + Lines);
     // A finder that cannot answer has been ended; one that offered a font that cannot draw answers on.
     if (Kind == "UndrawableFont")
       Check(FinderOf(getpid()) > 0, "the finder has gone");

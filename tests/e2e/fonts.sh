@@ -21,8 +21,8 @@ hold_fontconfig() {
 # Writes the held configuration, with the fonts of folder $1, to whoever waits to read it; fails if nobody does.
 release_fontconfig() {
   local text
-  text=$(printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
-    "$1" "$E2E_TMP/fontcache")
+  text=$(printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>%s%s</fontconfig>\n' \
+    "<dir>$1</dir>" "<cachedir>$E2E_TMP/fontcache</cachedir>")
   # Opening the FIFO for writing waits for its reader; the text is lost unless someone reads it.
   timeout 10 bash -c 'printf "%s" "$1" >"$2"' _ "$text" "$FONTCONFIG_FILE" || fail "nobody reads the configuration"
 }
@@ -91,7 +91,8 @@ case_hung_lookup() {
   ! grep -qF "$LOOKUP_FAILED" "$E2E_TMP/game.err" || fail "the dialog waited for the lookup to be given up"
   local finder
   finder=$(lookup_children)
-  wait_for 20 grep -qF "$LOOKUP_FAILED" "$E2E_TMP/game.err" || fail "the lookup was never given up: $(cat "$E2E_TMP/game.err")"
+  wait_for 20 grep -qF "$LOOKUP_FAILED" "$E2E_TMP/game.err" ||
+    fail "the lookup was never given up: $(cat "$E2E_TMP/game.err")"
   note "said after $(elapsed_ms "$start") ms: $(grep -F "$LOOKUP_FAILED" "$E2E_TMP/game.err")"
   expect_gone_within 5 $finder
   local round
@@ -179,7 +180,8 @@ case_late_answer() {
   note "the found font on the status line $(elapsed_ms "$start") ms after the answer could come"
   help_within 5
   note "the dialog: $own_h rows high in the program's own font, $DLG_H in the one found"
-  ((DLG_H > own_h * 3 / 2)) || fail "the dialog after the answer is not in the font found (${DLG_H} rows, ${own_h} before)"
+  ((DLG_H > own_h * 3 / 2)) ||
+    fail "the dialog after the answer is not in the font found (${DLG_H} rows, ${own_h} before)"
   expect_game_running "gone after the dialogs"
   (($(font_lines) == 0)) || fail "a word about fonts where the lookup answered: $(cat "$E2E_TMP/game.err")"
 }
