@@ -259,9 +259,9 @@ int WidthOf(TCanvasFont& Font, const std::string& Text) {
   return W;
 }
 
-// The status line's font draws at once in the program's own while the finder waits, and in the found one from the
-// first text after the answer on; that answer is kept for the run. A dialog's font waits for a finder that answers,
-// and where it still has no answer keeps the program's own for its whole life.
+// The status line's font draws at once in the program's own while the finder waits in fontconfig, and in the found
+// one from the first text after the answer on; that answer is kept for the run. Once the finder has read its
+// configuration a font waits a moment for its answer: a dialog's, which keeps what it opened with, longer.
 TEST(FontFinder, TextDrawsAtOnceAndInTheFoundFontFromTheFirstTextAfterTheAnswer) {
   TFinderOnHold Finder;
   ASSERT_TRUE(Finder.Ready());
@@ -303,8 +303,9 @@ TEST(FontFinder, TextDrawsAtOnceAndInTheFoundFontFromTheFirstTextAfterTheAnswer)
   EXPECT_EQ(Again.File(), Finder.Font());
   TCanvasFont Settled("verdana", 9, faSettle);
   EXPECT_EQ(Settled.File(), Finder.Font());
-  // A family not asked before: the dialog waits a moment for a finder that has answered, then opens in the
-  // program's own font, and keeps it when the answer comes.
+  // A family not asked before: the dialog waits a moment for a finder that has read its configuration, then opens
+  // in the program's own font, and keeps it when the answer comes; the surface's text waits a shorter moment, and
+  // follows.
   const auto Late = std::chrono::steady_clock::now();
   TCanvasFont Dialog("Tahoma", 9, faSettle);
   const auto Waited = std::chrono::steady_clock::now() - Late;
@@ -312,8 +313,11 @@ TEST(FontFinder, TextDrawsAtOnceAndInTheFoundFontFromTheFirstTextAfterTheAnswer)
   EXPECT_LT(Waited, 2s);
   EXPECT_EQ(Dialog.File(), "");
   const int OwnWidth = WidthOf(Dialog, StatusText);
-  ASSERT_EQ(kill(Finder.Pid(), SIGCONT), 0);
+  const auto Later = std::chrono::steady_clock::now();
   TCanvasFont Follower("Tahoma", 9);
+  EXPECT_LT(std::chrono::steady_clock::now() - Later, 300ms);
+  EXPECT_EQ(Follower.File(), "");
+  ASSERT_EQ(kill(Finder.Pid(), SIGCONT), 0);
   const auto Continued = std::chrono::steady_clock::now();
   while (Follower.File().empty() && std::chrono::steady_clock::now() - Continued < 10s) {
     Follower.Rendered(StatusText, 0);
@@ -323,6 +327,8 @@ TEST(FontFinder, TextDrawsAtOnceAndInTheFoundFontFromTheFirstTextAfterTheAnswer)
   EXPECT_EQ(WidthOf(Dialog, StatusText), OwnWidth);
   EXPECT_EQ(Dialog.Rendered(StatusText, 0)->w, OwnWidth);
   EXPECT_EQ(Dialog.File(), "");
+  // A family not asked before, from a finder that answers: the surface's text has the found font from its first.
+  EXPECT_EQ(TCanvasFont("Arial", 8).File(), Finder.Font());
   // Where the answer is in, a dialog opens in the found font.
   EXPECT_EQ(TCanvasFont("Tahoma", 9, faSettle).File(), Finder.Font());
   // The dialog that opened before any answer keeps the program's own font too.
@@ -416,7 +422,7 @@ std::vector<std::uint32_t> PixelsOf(const SDL_Surface* S) {
     const auto Start = std::chrono::steady_clock::now();
     TCanvasFont Font("verdana", 8);
     Check(Since(Start) < 1s, "the font waited for the finder");
-    // A dialog's font meanwhile does not wait for a finder that has not answered.
+    // A dialog's font meanwhile waits for no finder that has not read its configuration, nor long for one that has.
     const auto DialogStart = std::chrono::steady_clock::now();
     { TCanvasFont Dialog("MS Sans Serif", 9, faSettle); }
     Check(Since(DialogStart) < 200ms, "the dialog's font waited for the finder");

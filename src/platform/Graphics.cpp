@@ -44,8 +44,10 @@ bool FontconfigFailureSaid = false;
 // thousands of them takes seconds; what it scanned is kept in its cache for the next lookup.
 constexpr int LookupLimitMs = 10000;
 
-// How long a dialog's font waits for a finder that has answered before: once it has read fontconfig's
-// configuration a lookup takes milliseconds, so that the dialog has the face the system offers.
+// How long a font waits for its answer from a finder that has read fontconfig's configuration, where a lookup takes
+// a millisecond or two: a surface's text briefly, so that its first picture has the face the system offers rather
+// than the program's own for a frame; a dialog's, which keeps what it opens with, longer.
+constexpr int FollowLimitMs = 50;
 constexpr int SettleLimitMs = 500;
 
 using TClock = std::chrono::steady_clock;
@@ -86,8 +88,8 @@ std::string LookUp(const std::string& Family) {
 // in fontconfig (a configuration file that never reads to its end) would otherwise stay for good. fontconfig trusts
 // its cache files, and one that is damaged sends it through wild pointers (SIGSEGV in FcFontMatch): in the child
 // that costs the text its system font, not the game its life; no core file, and no handler of a sanitizer's or
-// debugger's to report it as the program's own. A terminal's Ctrl+C reaches every process of the game's group, and
-// ending the game on it is the game's to do.
+// debugger's to report it as the program's own. A terminal's Ctrl+C or hangup, or a SIGTERM to the game's process
+// group, reaches the child too: ending on it is the game's to do, and the child then goes with the game.
 void BecomeLookupChild(pid_t Parent) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // Told apart from the game in a list of processes.
@@ -97,7 +99,7 @@ void BecomeLookupChild(pid_t Parent) {
   const rlimit NoCore{0, 0};
   setrlimit(RLIMIT_CORE, &NoCore);
   for (const int Signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(Signal, SIG_DFL);
-  for (const int Signal : {SIGINT, SIGQUIT}) std::signal(Signal, SIG_IGN);
+  for (const int Signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(Signal, SIG_IGN);
 }
 
 // Sends all of Bytes; false when the other end has gone. A socket's end that has gone raises no SIGPIPE.
@@ -181,10 +183,11 @@ bool LookUpApart(const std::string& Family, std::string& File, std::string& Why)
 }
 
 // The font finder's side: it reads fontconfig's configuration at once, so that the first question finds it read,
-// then answers each family name (ended by a NUL) with the file fontconfig offers, or nothing, and a NUL, until the
-// program closes its end.
+// and says so with a lone NUL; then it answers each family name (ended by a NUL) with the file fontconfig offers, or
+// nothing, and a NUL, until the program closes its end.
 [[noreturn]] void Serve(int Fd) {
   FcConfig* Config = FcInitLoadConfigAndFonts();
+  if (!SendAll(Fd, std::string(1, '\0'))) _exit(0);
   std::string Family;
   char Buffer[256];
   for (;;) {
@@ -239,7 +242,7 @@ public:
     FStarted = false;
     FFailure.clear();
     FAnswers.clear();
-    FAnswered = false;
+    FReady = false;
   }
 
   bool Started() const { return FStarted; }
@@ -265,12 +268,12 @@ public:
     return true;
   }
 
-  // Waits up to Ms for the answer for Family, where the finder has answered before.
+  // Waits up to Ms for the answer for Family, where the finder has read its configuration.
   bool Await(const std::string& Family, int Ms, std::string& File) {
     const auto Until = TClock::now() + std::chrono::milliseconds(Ms);
     while (!Answer(Family, File)) {
       const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Until - TClock::now()).count();
-      if (!FAnswered || FFd < 0 || Left <= 0) return false;
+      if (!FReady || FFd < 0 || Left <= 0) return false;
       Collect(static_cast<int>(Left));
     }
     return true;
@@ -309,10 +312,13 @@ private:
         FPartial += Buffer[I];
         continue;
       }
+      if (!FReady) {
+        FReady = true;
+        continue;
+      }
       FAnswers[FAsked.front()] = FPartial;
       FAsked.pop_front();
       FPartial.clear();
-      FAnswered = true;
       FDeadline = TClock::now() + std::chrono::milliseconds(LookupLimitMs);
     }
   }
@@ -356,8 +362,8 @@ private:
   TClock::time_point FDeadline;
   // Each family's file, or empty where fontconfig has none or failed: a family is looked up once a run.
   std::map<std::string, std::string> FAnswers;
-  // It has answered a question: its configuration is read, and it answers in milliseconds.
-  bool FAnswered = false;
+  // It has said that its configuration is read: it answers in milliseconds.
+  bool FReady = false;
 } Finder;
 
 // The file for Family where no finder runs; empty when fontconfig has none, or fails.
@@ -382,7 +388,7 @@ TCanvasFont::TCanvasFont(const std::string& Name, int Size, TFontAnswer Answer) 
     File = FindFileApart(Name);
   } else {
     Finder.Ask(Name);
-    Known = Answer == faSettle ? Finder.Await(Name, SettleLimitMs, File) : Finder.Answer(Name, File);
+    Known = Finder.Await(Name, Answer == faSettle ? SettleLimitMs : FollowLimitMs, File);
   }
   // A dialog keeps the program's own font where the answer is late; a surface's text changes to the one found.
   FAsking = !Known && Answer == faFollow;

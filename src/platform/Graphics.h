@@ -23,9 +23,10 @@ void StartFontFinder();
 // Ends the font finder and forgets its answers; lookups then run as where it was never started.
 void StopFontFinder();
 
-// How a font takes the finder's answer: a surface's text draws at once in the program's own font and in the one
-// found from the first text after the answer on; a dialog's text is laid out once, so its font waits a moment for
-// an answer from a finder that answers, and keeps what it opened with.
+// How a font takes the finder's answer. Either waits a moment for it from a finder that has read fontconfig's
+// configuration, and none from one that has not. A surface's text then draws in the program's own font and in the
+// one found from the first text after the answer on; a dialog's text is laid out once, so its font waits longer
+// and keeps what it opened with.
 enum TFontAnswer { faFollow, faSettle };
 
 class TCanvasFont {
