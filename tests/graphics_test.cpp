@@ -173,6 +173,15 @@ pid_t FinderOf(pid_t Parent) {
   return 0;
 }
 
+// The finder just started: it takes its name a moment after the fork.
+pid_t AwaitFinderOf(pid_t Parent) {
+  const auto Start = std::chrono::steady_clock::now();
+  pid_t Finder;
+  while (!(Finder = FinderOf(Parent)) && std::chrono::steady_clock::now() - Start < 5s)
+    std::this_thread::sleep_for(1ms);
+  return Finder;
+}
+
 // Whether a process is gone: ended, a zombie that nobody has waited for yet being as good as gone.
 bool Gone(pid_t Pid) {
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
@@ -220,7 +229,7 @@ public:
     std::ofstream(FFont, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
                                                   static_cast<std::streamsize>(Bytes.size()));
     StartFontFinder();
-    FPid = FinderOf(getpid());
+    FPid = AwaitFinderOf(getpid());
   }
   ~TFinderOnHold() {
     if (FPid > 0) kill(FPid, SIGCONT);
@@ -418,7 +427,7 @@ std::vector<std::uint32_t> PixelsOf(const SDL_Surface* S) {
     Check(Silent ? Silent->Ready() : Fonts->Ready(), "no such machine");
     TStderrFile Said;
     StartFontFinder();
-    Check(FinderOf(getpid()) > 0, "no finder");
+    Check(AwaitFinderOf(getpid()) > 0, "no finder");
     const auto Start = std::chrono::steady_clock::now();
     TCanvasFont Font("verdana", 8);
     Check(Since(Start) < 1s, "the font waited for the finder");
@@ -496,7 +505,7 @@ TEST(FontFinder, TheFinderEndsWithTheProgramHoweverItEnds) {
     if (Program == 0) {
       close(Told[0]);
       StartFontFinder();
-      const pid_t Finder = FinderOf(getpid());
+      const pid_t Finder = AwaitFinderOf(getpid());
       if (write(Told[1], &Finder, sizeof Finder) != sizeof Finder) _exit(2);
       close(Told[1]);
       if (End == peReturn) std::exit(0);

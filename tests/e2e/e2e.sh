@@ -880,6 +880,10 @@ case_memory_dialog() {
     E2E_PIDS+=("$GAME_PID")
     start=$EPOCHREALTIME
     wait_for "$E2E_START_SECONDS" eval '! game_running || { game_window && game_focused; }'
+    # A game that fails just after its window took the focus is ending: it is given the time to end.
+    if game_running && ! game_focused && ! wait_for 10 eval '! game_running'; then
+      game_gave_up "$start" "at $kb KB: the game neither ended nor took the focus"
+    fi
     if ! game_running; then
       game_end_report
       [[ "$GAME_END" == "the game ended with exit code 1;"* ]] && [[ "$(tail -1 "$E2E_TMP/game.err")" == "pellimore: "?* ]] ||
@@ -887,7 +891,6 @@ case_memory_dialog() {
       unstarted=$((unstarted + 1))
       continue
     fi
-    game_focused || game_gave_up "$start" "at $kb KB: the game neither ended nor took the focus"
     press F1
     wait_for 10 eval '! game_running || dialog_window'
     if dialog_window; then
