@@ -84,7 +84,9 @@ case_hung_lookup() {
   white=$(text_ink "$E2E_TMP/first.png" 0 240)
   note "the first picture $first_ms ms after the start, $white near-white pixels of text"
   ((white > 150)) || fail "no text on the status line ($white near-white pixels)"
-  ((first_ms < 10000)) && ! grep -qF "$LOOKUP_FAILED" "$E2E_TMP/game.err" ||
+  # The lookup is asked for by the first picture's text and given up 10 s later: a picture that waited for it comes
+  # after the word.
+  ! grep -qF "$LOOKUP_FAILED" "$E2E_TMP/game.err" ||
     fail "the first picture waited for the lookup to be given up ($first_ms ms): $(cat "$E2E_TMP/game.err")"
   [ -n "$(lookup_children)" ] || fail "no lookup waits in fontconfig"
   help_within 5
