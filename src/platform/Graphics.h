@@ -39,7 +39,7 @@ public:
 
   bool Is(const std::string& Name, int Size) const { return Name == FName && Size == FSize; }
   _TTF_Font* Font() const { return FFont; }
-  // The file fontconfig found, or empty when the program's own font stands in (also while the finder is asked).
+  // The file fontconfig found, or empty when the program's own font stands in.
   const std::string& File() const { return FFile; }
   // Distance from one line's top to the next.
   int LineSkip() const;
