@@ -42,19 +42,22 @@ if [ "$ACTION" = forget ]; then
   exit 0
 fi
 
-# A PREFIX that cannot be used, said plainly: the records hold one path a line, and a relative one would depend on
-# where make runs.
+# A PREFIX or DESTDIR that cannot be used, said plainly: the records hold one path a line, cmake --install takes a
+# backslash for a directory separator, and a relative PREFIX would depend on where make runs.
+unusable() {
+  case $2 in
+    *[[:cntrl:]]*) fail "$1 $(printf %q "$2") holds a line break or another control character, which no record of an install can hold: choose a directory without one" ;;
+    *\\*) fail "$1=$2 holds a backslash, which cmake --install takes for a directory separator: choose a directory without one" ;;
+  esac
+}
 [ -n "${PREFIX+set}" ] || fail "PREFIX is not set (make sets it, to /usr/local unless given)"
 case $PREFIX in
   "") fail "PREFIX is empty: give the directory to install under, such as PREFIX=/usr/local (the default) or PREFIX=\$HOME/.local" ;;
-  *[[:cntrl:]]*) fail "PREFIX $(printf %q "$PREFIX") holds a line break or another control character, which no record of an install can hold: choose a directory without one" ;;
-  /*) ;;
+  /*) unusable PREFIX "$PREFIX" ;;
   *) fail "PREFIX=$PREFIX is a relative path: give an absolute one, beginning with /, such as PREFIX=$PWD/$PREFIX" ;;
 esac
 DESTDIR=${DESTDIR:-}
-case $DESTDIR in
-  *[[:cntrl:]]*) fail "DESTDIR $(printf %q "$DESTDIR") holds a line break or another control character, which no record of an install can hold: choose a directory without one" ;;
-esac
+unusable DESTDIR "$DESTDIR"
 
 # Absolute, without a trailing slash, as cmake --install joins them: DESTDIR then PREFIX. Symbolic links in them are
 # the user's own and stay as they are; a relative DESTDIR is taken from where make runs.

@@ -172,6 +172,7 @@ refused "an empty PREFIX" PREFIX= "PREFIX is empty"
 refused "a relative PREFIX" PREFIX=games "PREFIX=games is a relative path"
 refused "a line break in PREFIX" PREFIX="$TREE/two"$'\n'"lines" "holds a line break"
 refused "a line break in DESTDIR" DESTDIR="$TREE/two"$'\n'"lines" "holds a line break"
+refused "a backslash in PREFIX" PREFIX="$TREE/back\\slash" "holds a backslash"
 
 # make clean takes the build directory away, and with it the records of staged installs, which it names; the record
 # of an install without DESTDIR is under its prefix, and make uninstall still takes all of it away.
