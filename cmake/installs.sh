@@ -341,7 +341,7 @@ uninstall() {
   if [ -f "$RECORD" ]; then
     echo "Kept the record of what is still there in $RECORD: make uninstall $WHERE again takes it away once it is as the install left it, or gone"
   fi
-  ((left == 0)) || fail "left alone what is named above"
+  ((left == 0)) || fail "what lies below the symbolic links named above was left alone, and stays recorded"
 }
 
 case $ACTION in
