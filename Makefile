@@ -5,7 +5,8 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 PREFIX     ?= /usr/local
 DESTDIR    ?=
-# One record of each make install, by PREFIX and DESTDIR, for make uninstall.
+# The records of make install into a DESTDIR, for make uninstall; an install without one keeps its record under
+# PREFIX, in share/pellimore/, where make clean does not reach it.
 INSTALL_RECORDS ?= $(BUILD)/installs
 BENCH_BUILD ?= build/bench
 FUZZ_BUILD ?= build/fuzz
@@ -157,14 +158,17 @@ e2e: test-build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e $(CTEST_ARGS)
 
 # Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too),
-# and records in INSTALL_RECORDS what it put in place and which directories it made.
+# and records what it put in place and which directories it made. PREFIX and DESTDIR reach the script in its
+# environment, as they are, never through a shell line.
+install uninstall: export PREFIX := $(PREFIX)
+install uninstall: export DESTDIR := $(DESTDIR)
 install: $(BUILD)/pellimore
-	@bash cmake/installs.sh install $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
+	@bash cmake/installs.sh install $(BUILD) $(INSTALL_RECORDS)
 
 # Takes away what make install with the same PREFIX and DESTDIR put in place, and the directories it made once they
 # are empty; without such an install it says so and fails.
 uninstall:
-	@bash cmake/installs.sh uninstall $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
+	@bash cmake/installs.sh uninstall $(BUILD) $(INSTALL_RECORDS)
 
 # The release tarball of the tree, the same bytes from the same commit.
 dist:
@@ -304,6 +308,7 @@ docs: assets-deps $(BUILD)/Makefile
 	$(BUILD)/tools/write_docs .
 
 clean:
+	@bash cmake/installs.sh forget $(BUILD) $(INSTALL_RECORDS)
 	rm -rf $(BUILD)
 
 FORCE:

@@ -356,8 +356,7 @@ void TMessageForm::HandleEvent(const SDL_Event& Event) {
           Press();
           break;
         case SDLK_SPACE:
-          // Space pushes the focused button down, and its release presses it; a Space held from before the dialog
-          // opened, whose repeats come here, pushes nothing.
+          // Space pushes the focused button down, and its release presses it; its repeats push nothing more.
           if (!Event.key.repeat && !FSpaceDown) {
             FSpaceDown = true;
             Paint();
@@ -400,6 +399,8 @@ int TMessageForm::ShowModal() {
   Layout();
   OpenForms.push_back(this);
   Application->BeginModal(this);
+  // A key that is down as the dialog opens was pressed before anyone could read it: it presses nothing here.
+  Application->HoldBackKeysDown({SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_SPACE});
   Screen->ShowPointerForDialog(true);
   struct TEnd {
     TMessageForm* Form;

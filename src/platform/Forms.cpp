@@ -174,6 +174,16 @@ void TApplication::HoldBackKey(std::int32_t Sym) {
     FHeldBack.push_back({Sym, false});
 }
 
+void TApplication::HoldBackKeysDown(std::initializer_list<std::int32_t> Syms) {
+  SDL_Window* Window = FMainForm ? FMainForm->Handle() : nullptr;
+  for (std::int32_t Sym : Syms) {
+    if (std::any_of(FHeldBack.begin(), FHeldBack.end(), [Sym](const THeldKey& K) { return K.Sym == Sym; })) continue;
+    // One that SDL has let go of while it is still down on the X server is watched there, as after a focus move.
+    const bool Seen = std::find(FKeysDown.begin(), FKeysDown.end(), Sym) != FKeysDown.end();
+    if (Seen || KeyDownOnXServer(Window, Sym)) FHeldBack.push_back({Sym, !Seen});
+  }
+}
+
 void TApplication::CheckHeldKeys() {
   SDL_Window* Window = FMainForm ? FMainForm->Handle() : nullptr;
   FHeldBack.erase(std::remove_if(FHeldBack.begin(), FHeldBack.end(),
@@ -248,10 +258,17 @@ void TApplication::Dispatch(const SDL_Event& Event) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        // The key that closed a modal window: its repeats and its release go nowhere, until it is let go. SDL lets
-        // go of every key itself when a window of ours loses the focus, as the closed dialog's does: an X server's
-        // key that is still down then repeats on as if pressed anew, and its real release never comes; only the
-        // server knows when it is up, and the idle processing asks it.
+        // Which keys are down, as their events tell: what a modal window finds down as it opens is held back.
+        if (const auto Down = std::find(FKeysDown.begin(), FKeysDown.end(), Event.key.keysym.sym);
+            Event.type == SDL_KEYUP && Down != FKeysDown.end())
+          FKeysDown.erase(Down);
+        else if (Event.type == SDL_KEYDOWN && Down == FKeysDown.end())
+          FKeysDown.push_back(Event.key.keysym.sym);
+        // The key that closed a modal window, or was down as it opened: its repeats and its release go nowhere, until
+        // it is let go. SDL lets go of every key itself when a window of ours loses the focus, as the main form's
+        // does when a dialog opens and the closed dialog's when it goes: an X server's key that is still down then
+        // repeats on as if pressed anew, and its real release never comes; only the server knows when it is up, and
+        // the idle processing asks it.
         if (auto Held = std::find_if(FHeldBack.begin(), FHeldBack.end(),
                                      [&](const THeldKey& K) { return K.Sym == Event.key.keysym.sym; });
             Held != FHeldBack.end()) {
@@ -312,7 +329,10 @@ void TApplication::SetActive(bool AActive) {
   if (FActive == AActive) return;
   FActive = AActive;
   // A key let go while another program had the focus was never seen to go: no key is held back on the way back.
-  if (!AActive) FHeldBack.clear();
+  if (!AActive) {
+    FHeldBack.clear();
+    FKeysDown.clear();
+  }
   const std::vector<TForm*> Forms = FForms;
   for (TForm* Form : Forms) Form->NotifyActiveChanged(AActive);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -130,6 +131,9 @@ public:
   // The key (an SDL key code) that has just closed a modal window on its key-down: its repeats and its release are
   // the window's, and reach nothing once it is gone.
   void HoldBackKey(std::int32_t Sym);
+  // Holds back each of these keys that is down as a modal window opens: a key pressed before it, its repeats and its
+  // release included, presses nothing in it, and a fresh press once it is up does.
+  void HoldBackKeysDown(std::initializer_list<std::int32_t> Syms);
   // Focus leaving one of our windows for another of them comes as a loss and a gain, not always in one batch of
   // events: a loss makes the application inactive only when no window of ours has the focus this long after it.
   static constexpr std::uint32_t FocusGrace = 100;
@@ -177,6 +181,8 @@ private:
     bool Unseen;
   };
   std::vector<THeldKey> FHeldBack;
+  // The keys whose key-down has come and their release not yet.
+  std::vector<std::int32_t> FKeysDown;
   // The window of ours that has the keyboard focus, 0 for none; whether a loss waits for its grace, and since when.
   std::uint32_t FFocusWindow = 0;
   bool FFocusLost = false;

@@ -417,8 +417,9 @@ case_dialog_keys() {
   done
 }
 
-# Slows the game to about 30 frames a second and starts play; sets WARN_MS to the time until "Warnung" showed.
-# A board on which the hero runs into two red stones ends the game first: then another board.
+# Slows the game to about 30 frames a second and starts play, then holds down the key HOLD_KEY if set; sets WARN_MS
+# to the time until "Warnung" showed. A board on which the hero runs into two red stones ends the game first: then
+# another board.
 slow_until_warning() {
   local attempt
   for attempt in 1 2 3; do
@@ -426,11 +427,13 @@ slow_until_warning() {
     press $(printf 'F2 %.0s' {1..10})
     wait_for 2 caption_starts "wanted fps: 30 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
     press space
+    [ -z "${HOLD_KEY:-}" ] || xdotool keydown "$HOLD_KEY"
     local t0=$EPOCHREALTIME
     if wait_for 10 dialog_window Warnung; then
       WARN_MS=$(elapsed_ms "$t0")
       return 0
     fi
+    [ -z "${HOLD_KEY:-}" ] || xdotool keyup "$HOLD_KEY"
     note "no warning on this board, another one"
     press Escape
     expect_exit_within "$GAME_PID" 2
@@ -459,6 +462,33 @@ case_warning() {
   sleep 3.5
   no_dialog Warnung || fail "a second warning came"
   expect_game_running "gone after the warning"
+}
+
+# A key held down in play as the slow-machine warning opens: on the X server, SDL lets go of it as the focus moves to
+# the warning and takes its repeats there for new presses. Neither those nor its release answer the warning, which
+# stays open, the ticks stopped; a fresh press does. Enter, and Space, which has just started play.
+case_held_keys() {
+  start_x 1024x768
+  local key writes
+  for key in Return space; do
+    HOLD_KEY=$key slow_until_warning
+    sleep 1.5
+    dialog_window Warnung || fail "$key, held in play as the warning opened, closed it"
+    xdotool keyup "$key"
+    sleep 0.3
+    dialog_window Warnung || fail "the release of $key, held in play as the warning opened, closed it"
+    writes=$(count_caption_writes "$GAME_WIN" 1)
+    ((writes == 0)) || fail "$writes ticks while the warning was open"
+    wait_for 3 dialog_focused || fail "the warning does not have the focus"
+    press "$key"
+    wait_for 3 no_dialog Warnung || fail "a fresh $key did not close the warning"
+    wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+    writes=$(count_caption_writes "$GAME_WIN" 1)
+    ((writes > 0)) || fail "no ticks after $key closed the warning"
+    note "$key held as the warning opened, $WARN_MS ms into play, left it open; a fresh one closed it ($writes ticks in the second after)"
+    press Escape
+    expect_exit_within "$GAME_PID" 10
+  done
 }
 
 # Ends the game while the dialog $1 is open, by $2 (close_box, alt_f4 or a signal name); it must be gone within 1 s
