@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,7 +22,8 @@ TSurfacePtr NewSurface(int W, int H, Uint32 Format) {
 
 Uint32 Raw(const SDL_Surface* S, int X, int Y) {
   const Uint8* Row = static_cast<const Uint8*>(S->pixels) + Y * S->pitch;
-  return S->format->BytesPerPixel == 2 ? reinterpret_cast<const Uint16*>(Row)[X] : reinterpret_cast<const Uint32*>(Row)[X];
+  if (S->format->BytesPerPixel == 2) return reinterpret_cast<const Uint16*>(Row)[X];
+  return reinterpret_cast<const Uint32*>(Row)[X];
 }
 
 void SetRaw(SDL_Surface* S, int X, int Y, Uint32 V) {
@@ -46,8 +48,8 @@ TSurfacePtr Numbered(int W, int H, Uint32 Format) {
   for (int Y = 0; Y < H; ++Y)
     for (int X = 0; X < W; ++X)
       SetRaw(S.get(), X, Y,
-             SDL_MapRGB(S->format, static_cast<Uint8>(X * 37 + Y * 11 + 16), static_cast<Uint8>(4 + (Y * 53 + X * 7) % 250),
-                        static_cast<Uint8>((X + Y) * 19 + 71)));
+             SDL_MapRGB(S->format, static_cast<Uint8>(X * 37 + Y * 11 + 16),
+                        static_cast<Uint8>(4 + (Y * 53 + X * 7) % 250), static_cast<Uint8>((X + Y) * 19 + 71)));
   return S;
 }
 
@@ -103,8 +105,8 @@ std::vector<TEnlargeCase> EnlargeCases() {
       {"nothing changed", 9, 7, 40, 30, {3, 3, 0, 0}, false, X888, X888, 4, 2, 1},
       {"nothing changed but the bars drawn anew", 9, 7, 40, 30, {3, 3, 0, 0}, true, X888, X888, 4, 2, 1},
       {"a window smaller than the frame", 9, 7, 5, 5, {0, 0, 9, 7}, true, X888, X888, 1, -2, -1},
-      {"a window smaller than the frame, a part beyond its edge changed", 9, 7, 5, 5, {6, 0, 3, 7}, false, X888, X888, 1,
-       -2, -1},
+      {"a window smaller than the frame, a part beyond its edge changed", 9, 7, 5, 5, {6, 0, 3, 7}, false, X888, X888,
+       1, -2, -1},
   };
   // Every factor up to 8, for each pair of formats a window may have: odd sizes with a bar of 1 and 2 pixels on the
   // near sides and 2 on the far ones, drawn whole and with a part at the far edge changed.
@@ -152,7 +154,8 @@ TEST(Enlarge, EachFramePixelBecomesASquareOfTheFactorCentredOnBlackAndNothingEls
       const SDL_Rect All = Want;
       if (!SDL_IntersectRect(&Squares, &All, &Want)) Want = {0, 0, 0, 0};
     }
-    EXPECT_EQ((std::vector<int>{Shown.x, Shown.y, Shown.w, Shown.h}), (std::vector<int>{Want.x, Want.y, Want.w, Want.h}));
+    EXPECT_EQ((std::vector<int>{Shown.x, Shown.y, Shown.w, Shown.h}),
+              (std::vector<int>{Want.x, Want.y, Want.w, Want.h}));
   }
 }
 
@@ -241,7 +244,9 @@ TEST(Enlarge, A16BitPictureIsCopiedToItsPlaceOnlyAndOtherFormatsAreLeftAlone) {
   const struct {
     const char* Name;
     SDL_Rect At;
-  } Places[] = {{"inside", {2, 1, 5, 4}}, {"beyond the top-left", {-3, -2, 5, 4}}, {"beyond the bottom-right", {7, 5, 5, 4}},
+  } Places[] = {{"inside", {2, 1, 5, 4}},
+                {"beyond the top-left", {-3, -2, 5, 4}},
+                {"beyond the bottom-right", {7, 5, 5, 4}},
                 {"outside", {10, 0, 5, 4}}};
   for (const auto& P : Places) {
     SCOPED_TRACE(P.Name);
@@ -256,9 +261,10 @@ TEST(Enlarge, A16BitPictureIsCopiedToItsPlaceOnlyAndOtherFormatsAreLeftAlone) {
       return Under ? AsTarget(Picture.get(), PX, PY, Frame.get()) : Sentinel(Frame.get());
     }));
   }
-  for (const auto& [From, To] : std::vector<std::pair<Uint32, Uint32>>{{SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB888},
-                                                                     {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB565},
-                                                                     {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB8888}}) {
+  const std::pair<Uint32, Uint32> OtherFormats[] = {{SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB888},
+                                                     {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB565},
+                                                     {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB8888}};
+  for (const auto& [From, To] : OtherFormats) {
     SCOPED_TRACE(FormatName(From) + " on " + FormatName(To));
     TSurfacePtr Picture = Numbered(5, 4, From);
     TSurfacePtr Frame = NewSurface(10, 7, To);
