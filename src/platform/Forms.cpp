@@ -180,7 +180,7 @@ void TApplication::HoldBackKeysDown(std::initializer_list<std::int32_t> Syms) {
     if (std::any_of(FHeldBack.begin(), FHeldBack.end(), [Sym](const THeldKey& K) { return K.Sym == Sym; })) continue;
     // One that SDL has let go of while it is still down on the X server is watched there, as after a focus move.
     const bool Seen = std::find(FKeysDown.begin(), FKeysDown.end(), Sym) != FKeysDown.end();
-    if (Seen || KeyDownOnXServer(Window, Sym)) FHeldBack.push_back({Sym, !Seen});
+    if (Seen || KeyDownNow(Window, Sym)) FHeldBack.push_back({Sym, !Seen});
   }
 }
 
