@@ -64,6 +64,8 @@ void TApplication::Initialize() {
   // The driver's own window surface (X11's, and the tests' offscreen one): one backed by GL costs several times the
   // CPU for a 320-pixel picture. Not on Wayland: SDL's Wayland driver has no surface of its own, and with this hint
   // its windows would get none at all.
+  // At the lowest priority, so that the user's own SDL_FRAMEBUFFER_ACCELERATION wins: SDL then answers false, which
+  // is no failure.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   InstallDesktopHandlers(TVideoStart::AfterInit);
   if (Scale == 0) Scale = DesktopScale();
@@ -381,7 +383,12 @@ void TScreen::ShowPointerForDialog(bool Show) {
 
 void TScreen::Apply() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  SDL_ShowCursor(FDialogs > 0 || FCursor != crNone ? SDL_ENABLE : SDL_DISABLE);
+  // A pointer that cannot be hidden or shown is no error of the game's: said once, and play goes on.
+  static bool Told = false;
+  if (SDL_ShowCursor(FDialogs > 0 || FCursor != crNone ? SDL_ENABLE : SDL_DISABLE) < 0 && !Told) {
+    Told = true;
+    SaySDLError("cannot show or hide the mouse pointer");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
