@@ -19,7 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The same bytes from the same sources: ld stamps every executable and DLL with the time it was linked unless told not to.
+# The same bytes from the same sources: ld stamps every executable and DLL with the time it was linked unless told not
+# to (or given SOURCE_DATE_EPOCH, as the libraries' builds are: their Debian changelog's time).
 foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
 endforeach()

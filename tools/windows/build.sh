@@ -26,7 +26,8 @@ mkdir -p "$BUILD"
 ( unset SOURCE_DATE_EPOCH
   cmake -S "$HERE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPELLIMORE_WINDOWS_PREFIXES="$PREFIXES" -DCMAKE_PREFIX_PATH="$PREFIXES" &&
-    cmake --build "$BUILD" -j"$JOBS" ) >"$BUILD/build.log" 2>&1 || { tail -40 "$BUILD/build.log" >&2; die "build failed"; }
+    cmake --build "$BUILD" -j"$JOBS" ) >"$BUILD/build.log" 2>&1 ||
+  { tail -40 "$BUILD/build.log" >&2; die "build failed"; }
 EXE=$BUILD/sdl_check.exe
 
 # Where a DLL may come from: the libraries built here, and the compiler's runtime (libstdc++, libgcc, winpthread).
@@ -116,7 +117,9 @@ done
 
 # The readme, with Windows' line ends.
 {
-  sed -e "s/@VERSION@/$VERSION/g" -e "s/@COMPILER@/$("$TRIPLET-gcc-posix" -dumpfullversion) (posix threads)/" \
+  compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null ||
+    "$TRIPLET-gcc-posix" -dumpfullversion)
+  sed -e "s/@VERSION@/$VERSION/g" -e "s/@COMPILER@/$compiler/" \
     "$HERE/README.txt" | sed '/@LIBRARIES@/,$d'
   printf '  %s\n' "${LIBRARIES[@]}"
   sed '1,/@LIBRARIES@/d' "$HERE/README.txt"
@@ -129,4 +132,5 @@ else
 fi
 mkdir -p "$(dirname "$OUT")"
 python3 "$HERE/pack_zip.py" "$OUT" "$STAGE" "$STAMP" "$NAME"
-say "$OUT: $(find "$STAGE" -type f | wc -l) files ($(cd "$STAGE" && ls -- *.exe *.dll | xargs)), sha256 $(sha256sum "$OUT" | cut -d' ' -f1)"
+say "$OUT: $(find "$STAGE" -type f | wc -l) files ($(cd "$STAGE" && ls -- *.exe *.dll | xargs))," \
+  "sha256 $(sha256sum "$OUT" | cut -d' ' -f1)"

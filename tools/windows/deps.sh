@@ -20,6 +20,11 @@ DEPS=$(cd "$DEPS" && pwd)
 say() { echo "windows deps: $*" >&2; }
 die() { say "$*"; exit 1; }
 
+# ld orders a DLL's import table by the paths of the import libraries it read: ours beside MinGW's own under /usr.
+# The bytes are the same from any directory on the same side of /usr/lib/gcc, the side of /home, /root or /work.
+if [[ "$DEPS" < /usr/lib/gcc ]]; then
+  say "note: $DEPS sorts before /usr/lib/gcc, so the DLLs' import tables differ in order from a build under /home"
+fi
 command -v x86_64-w64-mingw32-gcc-posix >/dev/null || die "no MinGW-w64 compiler (g++-mingw-w64-x86-64-posix)"
 command -v dpkg-source >/dev/null || die "no dpkg-source (dpkg-dev), which apt-get source unpacks with"
 
@@ -80,7 +85,9 @@ source_version() {
     sed -n "s/^'[^']*' $1_\(.*\)\.dsc [0-9]* .*/\1/p"
 }
 
-COMPILER=$(x86_64-w64-mingw32-gcc-posix --version | head -1)
+# The compiler as Debian packaged it, so that an update of it builds the libraries again.
+COMPILER="$(x86_64-w64-mingw32-gcc-posix --version | head -1)"
+COMPILER+=" $(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null || true)"
 RECIPE=$(cat "$0" "$TOOLCHAIN" | sha256sum | cut -d' ' -f1)
 PREFIXES=()
 KEYS=()
@@ -117,8 +124,8 @@ build_package() {
   tree=$(find "$dir/source" -mindepth 1 -maxdepth 1 -type d | head -1)
   [ -f "$tree/CMakeLists.txt" ] || die "no source tree in $dir/source"
   mv "$tree" "$dir/src"
-  # The source's own time for whatever the compiler stamps; build paths mapped away so that the DLL's bytes do not
-  # depend on where the tree lies.
+  # The source's own time for whatever the compiler and linker stamp (the DLL's header too); build paths mapped away
+  # so that the DLL's bytes do not depend on where the tree lies; no symbols.
   local epoch
   epoch=$(cd "$dir/src" && dpkg-parsechangelog -STimestamp)
   # The prefixes of the libraries built before are in the list so that find_package finds them.
@@ -126,10 +133,11 @@ build_package() {
   prefixes=$(IFS=';'; echo "${PREFIXES[*]}")
   if ! (
     export SOURCE_DATE_EPOCH=$epoch
-    cmake -S "$dir/src" -B "$dir/build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$dir/prefix" -DPELLIMORE_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
-      -DCMAKE_C_FLAGS="-ffile-prefix-map=$DEPS=/windows-deps" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$DEPS=/windows-deps" \
-      -DCMAKE_SHARED_LINKER_FLAGS=-s -DCMAKE_EXE_LINKER_FLAGS=-s "$@" &&
+    cmake -S "$dir/src" -B "$dir/build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir/prefix" -DPELLIMORE_WINDOWS_PREFIXES="$prefixes" \
+      -DCMAKE_PREFIX_PATH="$prefixes" -DCMAKE_C_FLAGS="-ffile-prefix-map=$DEPS=/windows-deps" \
+      -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$DEPS=/windows-deps" -DCMAKE_SHARED_LINKER_FLAGS=-s \
+      -DCMAKE_EXE_LINKER_FLAGS=-s "$@" &&
       cmake --build "$dir/build" -j"$JOBS" && cmake --install "$dir/build"
   ) >>"$dir/build.log" 2>&1; then
     tail -40 "$dir/build.log" >&2

@@ -45,53 +45,72 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   note "Wine prefix made in $(ms_to_s "$(elapsed_ms "$start")") s: $WINEPREFIX"
 fi
 
-record_sink "$E2E_TMP/sound.raw"
-start=$EPOCHREALTIME
-SDL_VIDEODRIVER=windows SDL_AUDIODRIVER=wasapi "$WINE" "$EXE" --seconds=4 >"$E2E_TMP/check.out" 2>"$E2E_TMP/check.err" &
-CHECK_PID=$!
-E2E_PIDS+=("$CHECK_PID")
 ready() { grep -q '^ready' "$E2E_TMP/check.out"; }
-check_window() { WIN=$(xdotool search --onlyvisible --name '^pellimore check$' 2>/dev/null | head -1) && [ -n "$WIN" ]; }
-wait_for "$E2E_START_SECONDS" eval 'ready || ! kill -0 $CHECK_PID' && ready ||
-  fail "the program did not start; it said: $(cat "$E2E_TMP/check.out" "$E2E_TMP/check.err")"
-ready_ms=$(elapsed_ms "$start")
-wait_for "$E2E_START_SECONDS" check_window || fail "no window named \"pellimore check\" on the screen"
-shown_ms=$(elapsed_ms "$start")
-sed 's/\r$//; s/^/  program: /' "$E2E_TMP/check.out"
-# The game's status line measures as on Linux, where SDL_ttf shapes with HarfBuzz: the same font, size and hinting.
-grep -q '^status line: 235 x 13 px' "$E2E_TMP/check.out" || fail "the status line does not measure 235 x 13 px"
-note "started under Wine in $(ms_to_s "$ready_ms") s (drawn and playing), window on the screen after $(ms_to_s "$shown_ms") s"
+check_window() {
+  WIN=$(xdotool search --onlyvisible --name '^pellimore check$' 2>/dev/null | head -1)
+  [ -n "$WIN" ]
+}
 
-# The window's client area: its colour where no text is, and enough white for three lines of text.
-GAME_WIN=$WIN
-client_geometry
-[ "$VIEW_W" = 400 ] && [ "$VIEW_H" = 120 ] || fail "the window is ${VIEW_W}x$VIEW_H, not 400x120"
-# A moment for the window manager's frame and Wine's first paint to settle.
-sleep 0.5
-shot "$SHOT" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
-OX=$VIEW_X OY=$VIEW_Y expect_pixel "$SHOT" $((VIEW_W - 4)) $((VIEW_H - 4)) "$BACKGROUND"
-white=$(awk '$3 > 230 && $4 > 230 && $5 > 230' "$SHOT.txt" | wc -l)
-lines=$(awk '$3 > 230 && $4 > 230 && $5 > 230 { print $2 }' "$SHOT.txt" | sort -un |
-  awk 'NR == 1 || $1 > last + 1 { n++ } { last = $1 } END { print n + 0 }')
-note "white text: $white pixels in $lines bands of rows"
-((white > 300)) || fail "only $white white pixels in the window: no text drawn"
-((lines == 3)) || fail "the text lies in $lines bands of rows, not the three lines drawn"
-rm -f "$SHOT.txt"
+# Runs the program with SDL's sound driver $1 for four seconds: it starts, says what it opened and ends by itself,
+# and its tone is recorded from the sink's monitor. With $2 set, its window is looked at too: where it shows no text,
+# its colour, and three lines of white text.
+run_check() {
+  local driver=$1 look=${2:-}
+  record_sink "$E2E_TMP/sound.raw"
+  local start=$EPOCHREALTIME
+  SDL_VIDEODRIVER=windows SDL_AUDIODRIVER=$driver "$WINE" "$EXE" --seconds=4 >"$E2E_TMP/check.out" \
+    2>"$E2E_TMP/check.err" &
+  CHECK_PID=$!
+  E2E_PIDS+=("$CHECK_PID")
+  wait_for "$E2E_START_SECONDS" eval 'ready || ! kill -0 $CHECK_PID' && ready ||
+    fail "the program did not start with $driver; it said: $(cat "$E2E_TMP/check.out" "$E2E_TMP/check.err")" \
+      "(WINEDEBUG=-all hides Wine's own word, such as a DLL it did not find)"
+  local ready_ms
+  ready_ms=$(elapsed_ms "$start")
+  wait_for "$E2E_START_SECONDS" check_window || fail "no window named \"pellimore check\" on the screen"
+  sed 's/\r$//; s/^/  program: /' "$E2E_TMP/check.out"
+  grep -q "^sound: $driver, 44100 Hz, 2 channels" "$E2E_TMP/check.out" || fail "the sound device is not $driver's"
+  # The game's status line measures as on Linux, where SDL_ttf shapes with HarfBuzz: the same font, size and hinting.
+  grep -q '^status line: 235 x 13 px' "$E2E_TMP/check.out" || fail "the status line does not measure 235 x 13 px"
+  note "started under Wine with $driver in $(ms_to_s "$ready_ms") s (window drawn, tone playing);" \
+    "its window on the screen after $(ms_to_s "$(elapsed_ms "$start")") s"
 
-expect_exit_within "$CHECK_PID" 20
-((EXIT_CODE == 0)) || fail "the program ended with exit code $EXIT_CODE: $(cat "$E2E_TMP/check.err")"
-grep -q '^done' "$E2E_TMP/check.out" || fail "the program did not end by itself: $(cat "$E2E_TMP/check.out")"
+  if [ -n "$look" ]; then
+    GAME_WIN=$WIN
+    client_geometry
+    [ "$VIEW_W" = 400 ] && [ "$VIEW_H" = 120 ] || fail "the window is ${VIEW_W}x$VIEW_H, not 400x120"
+    # A moment for the window manager's frame and Wine's first paint to settle.
+    sleep 0.5
+    shot "$SHOT" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
+    OX=$VIEW_X OY=$VIEW_Y expect_pixel "$SHOT" $((VIEW_W - 4)) $((VIEW_H - 4)) "$BACKGROUND"
+    local white lines
+    white=$(awk '$3 > 230 && $4 > 230 && $5 > 230' "$SHOT.txt" | wc -l)
+    lines=$(awk '$3 > 230 && $4 > 230 && $5 > 230 { print $2 }' "$SHOT.txt" | sort -un |
+      awk 'NR == 1 || $1 > last + 1 { n++ } { last = $1 } END { print n + 0 }')
+    note "white text: $white pixels in $lines bands of rows; the screen in $SHOT"
+    ((white > 300)) || fail "only $white white pixels in the window: no text drawn"
+    ((lines == 3)) || fail "the text lies in $lines bands of rows, not the three lines drawn"
+    rm -f "$SHOT.txt"
+  fi
 
-# The tone on the sink's monitor: loud enough, and at its pitch (its zero crossings, two a period).
-kill "$RECORDER_PID" 2>/dev/null
-wait "$RECORDER_PID" 2>/dev/null
-read -r loud span crossings <<<"$(od -An -v -t d2 -w2 "$E2E_TMP/sound.raw" | awk '
-  { s = $1 + 0; if (s > 2000 || s < -2000) { loud++; if (first == 0) first = NR; last = NR } v[NR] = s }
-  END { for (i = first + 1; i <= last; i++) if ((v[i - 1] < 0) != (v[i] < 0)) c++; printf "%d %d %d\n", loud, last - first, c }')"
-note "sound: $(awk -v n="$span" 'BEGIN { printf "%.2f", n / 44100 }') s from the first loud sample to the last," \
-  "$loud loud samples, $crossings zero crossings"
-((loud > 44100)) || fail "less than a second of the tone reached the sound server"
-hz=$(awk -v c="$crossings" -v n="$span" 'BEGIN { printf "%d", c / 2 / (n / 44100) }')
-note "its pitch: $hz Hz"
-((hz > TONE_HZ * 98 / 100 && hz < TONE_HZ * 102 / 100)) || fail "the tone is at $hz Hz, not $TONE_HZ Hz"
-echo "PASS: the Windows check program under Wine: window, text and sound"
+  expect_exit_within "$CHECK_PID" 20
+  ((EXIT_CODE == 0)) || fail "the program ended with exit code $EXIT_CODE: $(cat "$E2E_TMP/check.err")"
+  grep -q '^done' "$E2E_TMP/check.out" || fail "the program did not end by itself: $(cat "$E2E_TMP/check.out")"
+
+  # The tone on the sink's monitor: loud enough, and at its pitch (its zero crossings, two a period).
+  kill "$RECORDER_PID" 2>/dev/null
+  wait "$RECORDER_PID" 2>/dev/null
+  local loud span crossings hz
+  read -r loud span crossings <<<"$(od -An -v -t d2 -w2 "$E2E_TMP/sound.raw" | awk '
+    { s = $1 + 0; if (s > 2000 || s < -2000) { loud++; if (first == 0) first = NR; last = NR } v[NR] = s }
+    END { for (i = first + 1; i <= last; i++) if ((v[i - 1] < 0) != (v[i] < 0)) c++
+          printf "%d %d %d\n", loud, last - first, c }')"
+  ((loud > 44100)) || fail "less than a second of the tone reached the sound server with $driver ($loud loud samples)"
+  hz=$(awk -v c="$crossings" -v n="$span" 'BEGIN { printf "%d", c / 2 / (n / 44100) }')
+  note "sound with $driver: $(awk -v n="$span" 'BEGIN { printf "%.2f", n / 44100 }') s of the tone recorded, at $hz Hz"
+  ((hz > TONE_HZ * 98 / 100 && hz < TONE_HZ * 102 / 100)) || fail "the tone is at $hz Hz, not $TONE_HZ Hz"
+}
+
+run_check wasapi look
+run_check directsound
+echo "PASS: the Windows check program under Wine: window, text, and sound through WASAPI and DirectSound"
