@@ -57,6 +57,8 @@ check_window() {
 run_check() {
   local driver=$1 look=${2:-}
   record_sink "$E2E_TMP/sound.raw"
+  # The last run's words would answer the wait below before this run's shell has emptied the file.
+  rm -f "$E2E_TMP/check.out" "$E2E_TMP/check.err"
   local start=$EPOCHREALTIME
   SDL_VIDEODRIVER=windows SDL_AUDIODRIVER=$driver "$WINE" "$EXE" --seconds=4 >"$E2E_TMP/check.out" \
     2>"$E2E_TMP/check.err" &
@@ -97,17 +99,27 @@ run_check() {
   ((EXIT_CODE == 0)) || fail "the program ended with exit code $EXIT_CODE: $(cat "$E2E_TMP/check.err")"
   grep -q '^done' "$E2E_TMP/check.out" || fail "the program did not end by itself: $(cat "$E2E_TMP/check.out")"
 
-  # The tone on the sink's monitor: loud enough, and at its pitch (its zero crossings, two a period).
+  # The tone on the sink's monitor: long enough, and at its pitch, from the mean distance between rising zero
+  # crossings (those across a gap in the sound left out); the gaps of more than 10 ms are told.
   kill "$RECORDER_PID" 2>/dev/null
   wait "$RECORDER_PID" 2>/dev/null
-  local loud span crossings hz
-  read -r loud span crossings <<<"$(od -An -v -t d2 -w2 "$E2E_TMP/sound.raw" | awk '
-    { s = $1 + 0; if (s > 2000 || s < -2000) { loud++; if (first == 0) first = NR; last = NR } v[NR] = s }
-    END { for (i = first + 1; i <= last; i++) if ((v[i - 1] < 0) != (v[i] < 0)) c++
-          printf "%d %d %d\n", loud, last - first, c }')"
+  local loud span hz gaps
+  read -r loud span hz gaps <<<"$(od -An -v -t d2 -w2 "$E2E_TMP/sound.raw" | awk -v tone="$TONE_HZ" '
+    BEGIN { period = 44100 / tone }
+    { s = $1 + 0
+      if (s > 2000 || s < -2000) {
+        if (last && NR - last > 441) gaps++
+        loud++; if (!first) first = NR; last = NR
+      }
+      if (prev < 0 && s >= 0) {
+        if (rise && NR - rise > period / 2 && NR - rise < period * 2) { sum += NR - rise; n++ }
+        rise = NR
+      }
+      prev = s }
+    END { printf "%d %d %d %d\n", loud, last - first, n ? 44100 * n / sum : 0, gaps }')"
   ((loud > 44100)) || fail "less than a second of the tone reached the sound server with $driver ($loud loud samples)"
-  hz=$(awk -v c="$crossings" -v n="$span" 'BEGIN { printf "%d", c / 2 / (n / 44100) }')
-  note "sound with $driver: $(awk -v n="$span" 'BEGIN { printf "%.2f", n / 44100 }') s of the tone recorded, at $hz Hz"
+  note "sound with $driver: the tone from first to last over" \
+    "$(awk -v n="$span" 'BEGIN { printf "%.2f", n / 44100 }') s, at $hz Hz, with $gaps gaps of more than 10 ms"
   ((hz > TONE_HZ * 98 / 100 && hz < TONE_HZ * 102 / 100)) || fail "the tone is at $hz Hz, not $TONE_HZ Hz"
 }
 
