@@ -19,6 +19,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config reads the .pc files of the Windows libraries alone: the build machine's own would hand Linux headers and
+# libraries to the cross build.
+set(PELLIMORE_PKG_CONFIG_LIBDIR /usr/${PELLIMORE_MINGW_TRIPLET}/lib/pkgconfig)
+foreach(prefix IN LISTS PELLIMORE_WINDOWS_PREFIXES)
+  string(APPEND PELLIMORE_PKG_CONFIG_LIBDIR ":${prefix}/lib/pkgconfig")
+endforeach()
+set(ENV{PKG_CONFIG_LIBDIR} "${PELLIMORE_PKG_CONFIG_LIBDIR}")
+
 # The same bytes from the same sources: ld stamps every executable and DLL with the time it was linked unless told not
 # to (or given SOURCE_DATE_EPOCH, as the libraries' builds are: their Debian changelog's time).
 foreach(kind EXE SHARED MODULE)
