@@ -50,7 +50,7 @@ pe_stamp() {
 }
 
 # Copies DLL $1 to $2 without its debugging sections (Debian's MinGW runtime DLLs carry them: libstdc++ is 23 MB with
-# them, 2 MB without). strip writes its own time into the header unless SOURCE_DATE_EPOCH names one: the DLL's own.
+# them, 4 MB without). strip writes its own time into the header unless SOURCE_DATE_EPOCH names one: the DLL's own.
 copy_dll() {
   SOURCE_DATE_EPOCH=$(pe_stamp "$1") "$TRIPLET-strip" --strip-debug -o "$2" "$1"
 }
