@@ -386,7 +386,10 @@ case_dialog_keys() {
   for answer in Return space Escape click; do
     start_game
     start_busy_loops
+    # Under busy loops a game just shown may get the keyboard late: an F1 that reached no window is pressed again.
+    wait_for 10 game_focused || xdotool windowactivate --sync "$GAME_WIN" 2>/dev/null
     press F1
+    wait_for 10 dialog_window Information || { expect_game_running "before $answer"; press F1; }
     answer_dialog Information "$answer"
     client_geometry
     OX=$VIEW_X OY=$VIEW_Y
