@@ -90,7 +90,7 @@ public:
   // The program's icon (a Windows .ico file), given to every window it opens.
   TBytes Icon;
   // How many times larger than its size in pixels a form's window is made, 1 to 8; 0 until Initialize takes the
-  // desktop's own whole scale factor.
+  // desktop's own whole scale factor. A form lowers it to the largest factor at which its window fits the screen.
   int Scale = 0;
 
   template <class T> void CreateForm(T*& Reference) {
@@ -143,6 +143,9 @@ public:
   // Registers something to run at the end of the run, after the forms are gone and before SDL is: what a unit
   // keeps for the whole run (the dialogs' spare windows) is given back there. Registered once however often.
   void AddShutdown(void (*Proc)());
+  // Lowers Scale to Fits, a factor at which the form's window fits the screen's free area of Width x Height, saying
+  // so in one line.
+  void LowerScale(int Fits, int Width, int Height);
 
 private:
   void Dispatch(const SDL_Event& Event);
@@ -167,6 +170,8 @@ private:
   std::vector<TEventFilter*> FEventFilters;
   std::vector<void (*)()> FShutdown;
   bool FInitialized = false;
+  // Whether Scale was given before Initialize (--scale=), not taken from the desktop.
+  bool FScaleAsked = false;
   bool FTerminated = false;
   int FExitCode = 0;
   bool FActive = true;
@@ -184,6 +189,10 @@ private:
 };
 
 extern TApplication* Application;
+
+// The largest whole factor from 1 to Asked by which a client area of Width x Height can be enlarged with a frame of
+// FrameWidth x FrameHeight around it and still fit into an area of AreaWidth x AreaHeight; 1 where none fits.
+int ScaleThatFits(int Asked, int Width, int Height, int FrameWidth, int FrameHeight, int AreaWidth, int AreaHeight);
 
 class TScreen {
 public:
