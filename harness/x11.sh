@@ -1,4 +1,5 @@
-# X11 for the real-window checks: Xvfb with openbox, the game's window on it, keys through XTEST, caption spies.
+# X11 for the real-window checks: Xvfb with openbox or alone, the game's window and its dialogs on it, keys through
+# XTEST, caption spies.
 # Sourced by lib.sh.
 
 # Starts Xvfb on a display it picks itself (so cases can run side by side) and openbox on it.

@@ -22,6 +22,16 @@ namespace {
 // How long a signal may wait for the loop to see it when nothing else wakes the loop, in milliseconds.
 constexpr int SignalLatency = 25;
 
+// The largest whole factor from 1 to Asked by which a client area of Width x Height can be enlarged with a frame of
+// FrameWidth x FrameHeight around it and still fit into an area of AreaWidth x AreaHeight; 1 where none fits.
+int ScaleThatFits(int Asked, int Width, int Height, int FrameWidth, int FrameHeight, int AreaWidth, int AreaHeight) {
+  int Factor = std::max(1, Asked);
+  while (Factor > 1 && (static_cast<long>(Width) * Factor + FrameWidth > AreaWidth ||
+                        static_cast<long>(Height) * Factor + FrameHeight > AreaHeight))
+    --Factor;
+  return Factor;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -355,14 +365,6 @@ void TApplication::LowerScale(int Fits, int Width, int Height) {
   Scale = Fits;
 }
 
-int ScaleThatFits(int Asked, int Width, int Height, int FrameWidth, int FrameHeight, int AreaWidth, int AreaHeight) {
-  int Factor = std::max(1, Asked);
-  while (Factor > 1 && (static_cast<long>(Width) * Factor + FrameWidth > AreaWidth ||
-                        static_cast<long>(Height) * Factor + FrameHeight > AreaHeight))
-    --Factor;
-  return Factor;
-}
-
 void TApplication::UnregisterForm(TForm* Form) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
   if (FMainForm == Form) FMainForm = nullptr;
@@ -485,8 +487,9 @@ void TForm::Show() {
   const bool Centred = Position == poDesktopCenter || Position == poScreenCenter;
   const int X = Centred ? SDL_WINDOWPOS_CENTERED : Left;
   const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
-  // The client size is in the pictures' pixels; the window is the application's scale times larger, at most as
-  // many times as its frame, as the window system will most likely draw it, lets it fit the screen's free area.
+  // The client size is in the pictures' pixels; the window is the application's scale times larger, but no more
+  // than lets it fit the screen's free area with the frame of its border style around it (known before the window
+  // exists; window managers seldom draw a larger one).
   if (Application && Application->Scale > 1) {
     const SDL_Point At{X, Y};
     const int Display = Centred ? 0 : std::max(0, SDL_GetPointDisplayIndex(&At));

@@ -190,10 +190,6 @@ private:
 
 extern TApplication* Application;
 
-// The largest whole factor from 1 to Asked by which a client area of Width x Height can be enlarged with a frame of
-// FrameWidth x FrameHeight around it and still fit into an area of AreaWidth x AreaHeight; 1 where none fits.
-int ScaleThatFits(int Asked, int Width, int Height, int FrameWidth, int FrameHeight, int AreaWidth, int AreaHeight);
-
 class TScreen {
 public:
   TCursor Cursor() const { return FCursor; }
