@@ -33,9 +33,9 @@ void CheckDisplay();
 // a tiling compositor decides at the first frame whether a window floats.
 void AskFixedSize(SDL_Window* Window);
 
-// True unless the window is a hidden one that a window manager has not yet said it is done with: a window shown again
-// before that is met by a window manager still taking its old frame apart. Asked without waiting: a window not yet
-// released is left for later, and another one made.
+// True when no window manager holds the window: it never took it, or has said it is done with it since it was hidden.
+// A hidden window shown again before that is met by a window manager still taking its old frame apart. Asked without
+// waiting: a window not yet released is left for later, and another one made meanwhile.
 bool ReleasedByWindowManager(SDL_Window* Window);
 
 // Gives the window the keyboard after another window of ours that had it has gone (a dialog closed), where nothing
