@@ -25,7 +25,7 @@ expect_scales() {
     fi
     if [ "$gdk" = - ]; then unset GDK_SCALE; else export GDK_SCALE=$gdk; fi
     local asked="$options, GDK_SCALE $gdk, Xft.dpi $dpi"
-    # shellcheck disable=SC2086
+    # The options split into words.
     if [ "$options" = - ]; then start_game; else start_game $options; fi
     client_geometry
     note "$asked: client ${VIEW_W}x${VIEW_H} at $VIEW_X,$VIEW_Y"
