@@ -29,7 +29,7 @@ ASSET_PACKAGES := libpng-dev
 SOUND_PACKAGES := pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
 # The tools of make test and make e2e.
 TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
-                 fontconfig groff-base weston mutter dbus-daemon $(SWAY_PACKAGES) $(SOUND_PACKAGES)
+                 fontconfig groff-base weston xwayland mutter dbus-daemon $(SWAY_PACKAGES) $(SOUND_PACKAGES)
 # sway headless for a tiling compositor, grim for its pictures, wtype for its keyboards, jq for its window tree.
 SWAY_PACKAGES := sway grim wtype jq
 BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SWAY_PACKAGES) $(SOUND_PACKAGES)

@@ -33,14 +33,15 @@ void CheckDisplay();
 // a tiling compositor decides at the first frame whether a window floats.
 void AskFixedSize(SDL_Window* Window);
 
-// True unless the window is one that a window manager still holds in a frame of its own. A withdrawn X window is
-// reparented back to the root some time after it was hidden, and the frame is then destroyed: SDL's move of such a
-// window asks for coordinates relative to that frame, which may be gone by the time the request arrives.
+// True when no window manager holds the window: it never took it, or has said it is done with it since it was hidden.
+// A hidden window shown again before that is met by a window manager still taking its old frame apart. Asked without
+// waiting: a window not yet released is left for later, and another one made meanwhile.
 bool ReleasedByWindowManager(SDL_Window* Window);
-// Waits, at most Limit milliseconds, until the window manager has let go of a window just hidden. Until then SDL must
-// not look at the window's events: for each move it asks where the window's parent is, and the parent may be the
-// frame being destroyed. False if the window manager did not let go in time.
-bool AwaitReleaseByWindowManager(SDL_Window* Window, std::uint32_t Limit);
+
+// Gives the window the keyboard after another window of ours that had it has gone (a dialog closed), where nothing
+// else would: on an X server without a window manager the keyboard went with the closed window to no window at all.
+// Where a window manager or a compositor hands the focus on, it does nothing.
+void ReturnFocusTo(SDL_Window* Window);
 
 // True when the window system can tell that the key (an SDL key code: Enter, the keypad's Enter, Esc or Space) is held
 // down at this moment: SDL lets go of every key itself when one of its windows loses the focus, while the key may still

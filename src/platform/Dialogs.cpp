@@ -26,10 +26,6 @@ void ReleaseDialogWindows() {
   SpareWindows.clear();
 }
 
-// How long a closed dialog waits for the window manager to take its frame away, in milliseconds; openbox takes a
-// few, a busy machine more.
-constexpr std::uint32_t ReleaseLimit = 500;
-
 bool OnWayland() {
   const char* Driver = SDL_GetCurrentVideoDriver();
   return Driver && std::string(Driver) == "wayland";
@@ -48,17 +44,16 @@ void PutAway(SDL_Window* Window) {
   if (OnWayland()) {
     SDL_DestroyWindow(Window);
   } else {
+    // Nothing waits for the window manager to let go of it: the next dialog takes it only once it has (SpareWindow).
     SDL_HideWindow(Window);
-    // SDL 2.26 answers each move of a window it hears of by asking for the coordinates of the window's parent; a
-    // move that it reads while the window manager takes the frame away names a frame that is gone by then, an X
-    // error. Events are read again only once the window is the root's own.
-    if (!AwaitReleaseByWindowManager(Window, ReleaseLimit)) Say("the window manager kept the closed dialog's frame");
     SpareWindows.push_back(Window);
     if (Application) Application->AddShutdown(ReleaseDialogWindows);
   }
 }
 
-// A hidden dialog window that the window manager has let go of, taken from the spares; null if there is none.
+// A hidden dialog window that the window manager has let go of, taken from the spares; null if there is none. One it
+// still holds is left for a later dialog: showing it again meanwhile would meet a window manager still taking its old
+// frame apart.
 SDL_Window* SpareWindow() {
   const auto Free = std::find_if(SpareWindows.begin(), SpareWindows.end(), ReleasedByWindowManager);
   if (Free == SpareWindows.end()) return nullptr;
@@ -250,7 +245,6 @@ void TMessageForm::Layout() {
 
   FPicture = SDL_CreateRGBSurfaceWithFormat(0, FWidth, FHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
-  // Moving a window that the window manager still frames can end in the same X error.
   // As many times larger as the form's window.
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   if ((FWindow = SpareWindow())) {
@@ -422,9 +416,12 @@ int TMessageForm::ShowModal() {
   }
   PutAway(FWindow);
   FWindow = nullptr;
-  // The keyboard goes back to the form the dialog stood over, unless another program has taken it meanwhile.
-  if (Active && Application->Active() && Application->MainForm() && Application->MainForm()->Handle())
+  // The keyboard goes back to the form the dialog stood over, unless another program has taken it meanwhile: the
+  // window manager gives it back when asked, and where none runs the form takes it itself.
+  if (Active && Application->Active() && Application->MainForm() && Application->MainForm()->Handle()) {
     SDL_RaiseWindow(Application->MainForm()->Handle());
+    ReturnFocusTo(Application->MainForm()->Handle());
+  }
   return FResult;
 }
 

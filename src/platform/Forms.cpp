@@ -22,6 +22,16 @@ namespace {
 // How long a signal may wait for the loop to see it when nothing else wakes the loop, in milliseconds.
 constexpr int SignalLatency = 25;
 
+// The largest whole factor from 1 to Asked by which a client area of Width x Height can be enlarged with a frame of
+// FrameWidth x FrameHeight around it and still fit into an area of AreaWidth x AreaHeight; 1 where none fits.
+int ScaleThatFits(int Asked, int Width, int Height, int FrameWidth, int FrameHeight, int AreaWidth, int AreaHeight) {
+  int Factor = std::max(1, Asked);
+  while (Factor > 1 && (static_cast<long>(Width) * Factor + FrameWidth > AreaWidth ||
+                        static_cast<long>(Height) * Factor + FrameHeight > AreaHeight))
+    --Factor;
+  return Factor;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -68,6 +78,7 @@ void TApplication::Initialize() {
   // is no failure.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   InstallDesktopHandlers(TVideoStart::AfterInit);
+  FScaleAsked = Scale != 0;
   if (Scale == 0) Scale = DesktopScale();
   FInitialized = true;
   MillisecondClockRestarted();
@@ -363,6 +374,19 @@ void TApplication::AddShutdown(void (*Proc)()) {
   if (std::find(FShutdown.begin(), FShutdown.end(), Proc) == FShutdown.end()) FShutdown.push_back(Proc);
 }
 
+void TApplication::LowerScale(int Fits, int Width, int Height) {
+  if (Fits >= Scale) return;
+  char Line[160];
+  if (FScaleAsked)
+    std::snprintf(Line, sizeof Line, "--scale=%d does not fit the screen (%d x %d); using %d", Scale, Width, Height,
+                  Fits);
+  else
+    std::snprintf(Line, sizeof Line, "the desktop's scale of %d does not fit the screen (%d x %d); using %d", Scale,
+                  Width, Height, Fits);
+  Say(Line);
+  Scale = Fits;
+}
+
 void TApplication::UnregisterForm(TForm* Form) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
   if (FMainForm == Form) FMainForm = nullptr;
@@ -490,7 +514,23 @@ void TForm::Show() {
   const bool Centred = Position == poDesktopCenter || Position == poScreenCenter;
   const int X = Centred ? SDL_WINDOWPOS_CENTERED : Left;
   const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
-  // The client size is in the pictures' pixels; the window is the application's scale times larger.
+  // The client size is in the pictures' pixels; the window is the application's scale times larger, but no more
+  // than lets it fit the screen's free area with the frame of its border style around it (known before the window
+  // exists; window managers seldom draw a larger one).
+  if (Application && Application->Scale > 1) {
+    const SDL_Point At{X, Y};
+    const int Display = Centred ? 0 : std::max(0, SDL_GetPointDisplayIndex(&At));
+    SDL_Rect Area;
+    if (SDL_GetDisplayUsableBounds(Display, &Area) != 0) {
+      SaySDLError("cannot read the screen's size for the window");
+    } else {
+      int FrameWidth, FrameHeight;
+      FrameSize(FrameWidth, FrameHeight);
+      Application->LowerScale(ScaleThatFits(Application->Scale, std::max(1, ClientWidth()), std::max(1, ClientHeight()),
+                                            FrameWidth, FrameHeight, Area.w, Area.h),
+                              Area.w, Area.h);
+    }
+  }
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
                              std::max(1, ClientHeight()) * Scale, Flags);

@@ -91,7 +91,7 @@ public:
   // The program's icon (a Windows .ico file), given to every window it opens.
   TBytes Icon;
   // How many times larger than its size in pixels a form's window is made, 1 to 8; 0 until Initialize takes the
-  // desktop's own whole scale factor.
+  // desktop's own whole scale factor. A form lowers it to the largest factor at which its window fits the screen.
   int Scale = 0;
 
   template <class T> void CreateForm(T*& Reference) {
@@ -147,6 +147,9 @@ public:
   // Registers something to run at the end of the run, after the forms are gone and before SDL is: what a unit
   // keeps for the whole run (the dialogs' spare windows) is given back there. Registered once however often.
   void AddShutdown(void (*Proc)());
+  // Lowers Scale to Fits, a factor at which the form's window fits the screen's free area of Width x Height, saying
+  // so in one line.
+  void LowerScale(int Fits, int Width, int Height);
 
 private:
   void Dispatch(const SDL_Event& Event);
@@ -171,6 +174,8 @@ private:
   std::vector<TEventFilter*> FEventFilters;
   std::vector<void (*)()> FShutdown;
   bool FInitialized = false;
+  // Whether Scale was given before Initialize (--scale=), not taken from the desktop.
+  bool FScaleAsked = false;
   bool FTerminated = false;
   int FExitCode = 0;
   bool FActive = true;

@@ -206,17 +206,6 @@ case_fps() {
   note "caption: $caption (readings:$readings)"
 }
 
-# A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
-# keeps a closed dialog's window, unmapped, for the next one: only a viewable one is open.
-dialog_window() {
-  local info
-  info=$(xwininfo -name "${1:-Information}" 2>/dev/null) || return 1
-  grep -q 'Map State: IsViewable' <<<"$info" || return 1
-  DIALOG_WIN=$(awk '/Window id:/ {print $4}' <<<"$info") && [ -n "$DIALOG_WIN" ]
-}
-no_dialog() { ! dialog_window "$@"; }
-dialog_focused() { [ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]; }
-
 # The dialog's place and size on the screen: DLG_X DLG_Y DLG_W DLG_H.
 dialog_geometry() {
   local info
