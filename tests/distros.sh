@@ -105,7 +105,8 @@ run_stack() {
   [ -n "$setup" ] || die "README.md gives no test command"
   step "$stack: set-up ($setup)" "$logs/setup.log" inside "$root" /bin/sh -c "cd /src && $setup" || return 1
   VERSIONS[$stack]=$(inside "$root" /bin/sh -c 'echo "Debian $(cat /etc/debian_version), SDL $(pkg-config --modversion sdl2)" \
-    "($(dpkg-query -W -f="\${Package} \${Version}" libsdl2-2.0-0 libsdl2-compat 2>/dev/null | head -1))," \
+    "($(dpkg-query -W -f="\${db:Status-Abbrev}\${Package} \${Version}\n" libsdl2-2.0-0 libsdl2-compat 2>/dev/null |
+      sed -n "s/^ii *//p" | head -1))," \
     "SDL_ttf $(pkg-config --modversion SDL2_ttf), $(fc-list | wc -l) fonts"')
   step "$stack: build" "$logs/build.log" inside "$root" /bin/sh -c "cd /src && cmake --build build -j$JOBS" || return 1
   local label
