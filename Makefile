@@ -45,7 +45,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF)
 QUIET := bash tests/quiet.sh
 
-.PHONY: all help run test test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
+.PHONY: all help run test test-distros test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
         assets assets-preview screenshots clean
 
 all: $(BUILD)/pellimore
@@ -68,6 +68,7 @@ help:
 	  '  make fuzz           every libFuzzer target for FUZZ_SECONDS (default $(FUZZ_SECONDS)), side by side' \
 	  '  make fuzz-build     the libFuzzer targets alone, with clang, in $(FUZZ_BUILD)/' \
 	  '  make soak           a million ticks of random play under ASan + UBSan' \
+	  '  make test-distros   the unit tests in fresh Debian 12 and 13 chroots (SDL 2.26, 2.32, sdl2-compat), as root' \
 	  'Package' \
 	  '  make dist           $(DIST_TARBALL), the release tarball, the same bytes from the same commit' \
 	  '  make deb            the Debian source and binary packages in $(DEB_BUILD)/, then lintian on them' \
@@ -132,6 +133,14 @@ test: test-build
 	  [ $$status = 0 ] && [ $$beside_status = 0 ]
 	$(call RUN_FUZZERS,30)
 	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
+
+# The README's set-up, the build and the tests of DISTROS_LABELS (default unit; 'unit e2e install' for all but the
+# fuzzers and the sanitizers) in a fresh chroot for each stack under build/distros/: Debian 12 (SDL 2.26), Debian 13
+# with SDL 2.32 and with sdl2-compat on SDL 3; then one table. As root, from the Debian archive this machine uses.
+DISTROS_LABELS ?= unit
+test-distros:
+	@$(MAKE) --no-print-directory deps PACKAGES="debootstrap"
+	@DISTROS_LABELS="$(DISTROS_LABELS)" JOBS=$(JOBS) bash tests/distros.sh
 
 # The ASan + UBSan build of the game and its tests.
 sanitizer-build: test-deps

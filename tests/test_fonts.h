@@ -2,9 +2,12 @@
 // only the font files it names, and offers the first of them for every family that none of them has.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,4 +71,31 @@ private:
 // are taken in.
 inline std::vector<std::string> DejaVuFiles() {
   return {PELLIMORE_TEST_FONTS "/DejaVuSans.ttf", PELLIMORE_TEST_FONTS "/DejaVuSansMono.ttf"};
+}
+
+// The faces desktops offer for the game's families where the system has no Verdana or MS Sans Serif: Debian's own
+// DejaVu Sans, Liberation Sans (metric twin of Arial), Noto Sans (GNOME's and KDE's default).
+struct TSubstitute {
+  const char* Name;
+  const char* Family;
+  const char* Package;
+  std::vector<std::string> Files;  // where the package puts it, by release
+};
+
+inline const TSubstitute Substitutes[] = {
+    {"DejaVuSans", "DejaVu Sans", "fonts-dejavu-core", {PELLIMORE_TEST_FONTS "/DejaVuSans.ttf"}},
+    {"LiberationSans", "Liberation Sans", "fonts-liberation2",
+     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+      "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}},
+    {"NotoSans", "Noto Sans", "fonts-noto-core", {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"}},
+};
+
+inline std::string SubstituteName(const ::testing::TestParamInfo<TSubstitute>& Info) { return Info.param.Name; }
+inline void PrintTo(const TSubstitute& S, std::ostream* Out) { *Out << S.Name; }
+
+// The substitute's file on this machine; empty where its package is not installed.
+inline std::string InstalledFile(const TSubstitute& S) {
+  for (const std::string& File : S.Files)
+    if (std::filesystem::is_regular_file(File)) return File;
+  return "";
 }
