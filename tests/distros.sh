@@ -71,6 +71,9 @@ inside() {
       mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" && mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx" &&
       mount -t tmpfs shm "$root/dev/shm" && mount -t tmpfs tmp "$root/tmp" && mount -t tmpfs run "$root/run" || exit 1
     chmod 1777 "$root/tmp" "$root/dev/shm"
+    # What a booted machine has in /run: the session lists of systemd-logind, which WirePlumber watches (without
+    # them it gives up, and PipeWire has no default output).
+    mkdir -p "$root"/run/systemd/{seats,sessions,users,machines} "$root/run/lock" "$root/run/user"
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive "$@"' inside "$root" "$@"
 }
