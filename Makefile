@@ -20,20 +20,21 @@ DIST_TARBALL ?= $(BUILD)/pellimore-$(VERSION).tar.gz
 SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
-BUILD_PACKAGES := cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+BUILD_PACKAGES := cmake g++ pkgconf libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
 # The Wayland client library, xkbcommon and libdecor that the game talks to beside SDL (libsdl2-dev brings them too).
 BUILD_PACKAGES += libwayland-dev libxkbcommon-dev libdecor-0-dev
 # The asset maker writes its PNGs through libpng.
 ASSET_PACKAGES := libpng-dev
 # The sound servers of the sound cases and benchmark, with the recorder and the session bus that WirePlumber needs.
 SOUND_PACKAGES := pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+# sway headless for a tiling compositor, grim for its pictures, wtype for its keyboards, jq for its window tree.
+SWAY_PACKAGES := sway grim wtype jq
 # The tools of make test and make e2e.
 TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
                  fontconfig groff-base weston xwayland mutter dbus-daemon $(SWAY_PACKAGES) $(SOUND_PACKAGES)
-# sway headless for a tiling compositor, grim for its pictures, wtype for its keyboards, jq for its window tree.
-SWAY_PACKAGES := sway grim wtype jq
 BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SWAY_PACKAGES) $(SOUND_PACKAGES)
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The release's own clang and the fuzzing runtime of that version (clang-14 on Debian 12, clang-19 on Debian 13).
+FUZZ_PACKAGES := clang libclang-rt-dev
 # Building the Debian package, and its check: the package unpacked and its game run under Xvfb.
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream xvfb xdotool x11-utils openbox \
                 imagemagick groff-base
@@ -44,11 +45,12 @@ WINDOWS_PACKAGES := cmake g++-mingw-w64-x86-64-posix dpkg-dev python3 fonts-deja
 PACKAGES ?= $(BUILD_PACKAGES)
 
 # The build directory keeps its own choice of tests once configured; a first configuration for playing needs no
-# test framework.
+# test framework. Each long step says what it is and how long it took, and shows its output only when it fails.
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
+            $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF)
+QUIET := bash tests/quiet.sh
 
-.PHONY: all help run test test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
+.PHONY: all help run test test-distros test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
         assets assets-preview docs screenshots clean
 
 all: $(BUILD)/pellimore
@@ -71,6 +73,7 @@ help:
 	  '  make fuzz           every libFuzzer target for FUZZ_SECONDS (default $(FUZZ_SECONDS)), side by side' \
 	  '  make fuzz-build     the libFuzzer targets alone, with clang, in $(FUZZ_BUILD)/' \
 	  '  make soak           a million ticks of random play under ASan + UBSan' \
+	  '  make test-distros   the unit tests in fresh Debian 12 and 13 chroots (SDL 2.26, 2.32, sdl2-compat), as root' \
 	  'Package' \
 	  '  make dist           $(DIST_TARBALL), the release tarball, the same bytes from the same commit' \
 	  '  make deb            the Debian source and binary packages in $(DEB_BUILD)/, then lintian on them' \
@@ -89,15 +92,7 @@ help:
 # Installs the Debian packages that are missing when we are root; otherwise names the one command that would, on one
 # line that can be run as it stands. Each package is named once, however many lists hold it.
 deps:
-	@missing=$$(for p in $(sort $(PACKAGES)); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done | xargs); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing: $$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
-	  else \
-	    echo "Missing packages. Install them as root with:"; echo "  apt-get install -y $$missing"; exit 1; \
-	  fi; \
-	fi
+	@bash cmake/deps.sh $(sort $(PACKAGES))
 
 # make test builds and checks the Debian package too, and runs the fuzzers.
 test-deps:
@@ -113,21 +108,21 @@ deb-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 
 $(BUILD)/Makefile: CMakeLists.txt | deps
-	$(CONFIGURE)
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "configure" $(CONFIGURE)
 
 # Configures the build directory with its tests.
 test-build: test-deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_TESTS=ON >/dev/null
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "configure" cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPELLIMORE_TESTS=ON
 
 $(BUILD)/pellimore: deps $(BUILD)/Makefile FORCE
-	cmake --build $(BUILD) -j$(JOBS) --target pellimore
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS) --target pellimore
 
 run: $(BUILD)/pellimore
 	$(BUILD)/pellimore $(ARGS)
 
 # Quiet unless something fails: a line per step, CTest's results as progress marks and a summary, and every failure
 # in full. The sanitizer pass runs the unit tests and the real-window cases again against the ASan + UBSan build.
-QUIET := bash tests/quiet.sh
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
                  UBSAN_OPTIONS=print_stacktrace=1 E2E_TIME_SCALE=4
 
@@ -146,6 +141,14 @@ test: test-build
 	  [ $$status = 0 ] && [ $$beside_status = 0 ]
 	$(call RUN_FUZZERS,30)
 	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
+
+# The README's set-up, the build and the tests of DISTROS_LABELS (default unit; 'unit e2e install' for all but the
+# fuzzers and the sanitizers) in a fresh chroot for each stack under build/distros/: Debian 12 (SDL 2.26), Debian 13
+# with SDL 2.32 and with sdl2-compat on SDL 3; then one table. As root, from the Debian archive this machine uses.
+DISTROS_LABELS ?= unit
+test-distros:
+	@$(MAKE) --no-print-directory deps PACKAGES="debootstrap"
+	@DISTROS_LABELS="$(DISTROS_LABELS)" JOBS=$(JOBS) bash tests/distros.sh
 
 # The ASan + UBSan build of the game and its tests.
 sanitizer-build: test-deps
@@ -255,7 +258,7 @@ fuzz-deps:
 
 # Builds every libFuzzer target with clang (and the seed recorder), nothing else.
 fuzz-build: fuzz-deps
-	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang-14 CXX=clang++-14 cmake -S . \
+	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang CXX=clang++ cmake -S . \
 	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF >/dev/null && \
 	  cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers'
 

@@ -3,6 +3,7 @@
 #include "captured.h"
 #include "GameFixture.h"
 #include "font_trouble.h"
+#include "test_fonts.h"
 
 #include <SDL.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -525,6 +527,70 @@ TEST_F(DialogTest, WhereTheSystemsFontsFailTheInstructionsShowInTheProgramsOwnFo
     EXPECT_EQ(Text.find("Cannot show the dialog"), std::string::npos) << Text;
     EXPECT_LE(StandInLines(Text), 1) << "said more than once: " << Text;
     EXPECT_EQ(ActiveMessageForm(), nullptr);
+  }
+}
+
+// The faces a desktop may offer for MS Sans Serif. Each line of the instructions and of the slow-machine warning
+// shows its letters in the text's column (right of the icon, inside the margin) and above the button, each in its
+// own band of rows, and the button's label lies inside the button's face.
+class DialogFontTest : public DialogTest, public ::testing::WithParamInterface<TSubstitute> {};
+
+INSTANTIATE_TEST_SUITE_P(Substitutes, DialogFontTest, ::testing::ValuesIn(Substitutes), SubstituteName);
+
+TEST_P(DialogFontTest, EveryLineAndTheButtonsLabelFitTheirPlaces) {
+  const std::string File = InstalledFile(GetParam());
+  if (File.empty()) GTEST_SKIP() << GetParam().Family << " is not installed here (" << GetParam().Package << ")";
+  const TTestFonts Fonts({File}, GetParam().Family);
+  ASSERT_TRUE(Fonts.Ready());
+  const std::string Found = TCanvasFont::FindFile("MS Sans Serif");
+  ASSERT_FALSE(Found.empty());
+  ASSERT_EQ(std::filesystem::canonical(Found), std::filesystem::canonical(File)) << "another face for the dialogs";
+  for (const std::string* Text : {&Instructions, &SlowMachine}) {
+    SCOPED_TRACE(Text->substr(0, 12));
+    int Checked = 0;
+    TScript Script({[&](TMessageForm& F) {
+      ++Checked;
+      EXPECT_EQ(Joined(F.Lines()), *Text);
+      SDL_Surface* S = F.Picture();
+      int BX, BY, BW, BH;
+      F.ButtonBounds(BX, BY, BW, BH);
+      const auto Dark = [&](int X, int Y) { return Red(PixelOf(S, X, Y)) < 128; };
+      const auto InIcon = [](int X, int Y) { return X >= 12 && X < 44 && Y >= 12 && Y < 44; };
+      const auto InButton = [&](int X, int Y) { return X >= BX && X < BX + BW && Y >= BY && Y < BY + BH; };
+      // Rows with letters, top to bottom, and the bands they make: one a line.
+      std::vector<int> Bands;
+      bool InBand = false;
+      int Misplaced = 0;
+      for (int Y = 0; Y < S->h; ++Y) {
+        bool Any = false;
+        for (int X = 0; X < S->w; ++X) {
+          if (!Dark(X, Y) || InIcon(X, Y) || InButton(X, Y)) continue;
+          Any = true;
+          if (!(X >= 56 && X < S->w - 12 && Y >= 12 && Y < BY) && Misplaced++ == 0)
+            ADD_FAILURE() << "a letter out of place at " << X << ", " << Y;
+        }
+        if (Any && !InBand) Bands.push_back(Y);
+        InBand = Any;
+      }
+      EXPECT_EQ(Misplaced, 0);
+      EXPECT_EQ(Bands.size(), F.Lines().size()) << "lines run into each other, or one is missing";
+      // "OK" inside the dotted focus mark; between it and the frame nothing but the face.
+      int Label = 0, Astray = 0;
+      for (int Y = BY + 2; Y < BY + BH - 2; ++Y)
+        for (int X = BX + 2; X < BX + BW - 2; ++X) {
+          if (Y == BY + 4 || Y == BY + BH - 5 || X == BX + 4 || X == BX + BW - 5 || !Dark(X, Y)) continue;
+          if (X > BX + 4 && X < BX + BW - 5 && Y > BY + 4 && Y < BY + BH - 5)
+            ++Label;
+          else
+            ++Astray;
+        }
+      EXPECT_GT(Label, 20) << "no label on the button";
+      EXPECT_EQ(Astray, 0) << "the label reaches past the focus mark";
+      PushKey(F.Handle(), SDLK_RETURN);
+      return true;
+    }});
+    EXPECT_EQ(MessageDlg(*Text, Text == &Instructions ? mtInformation : mtWarning, {mbOK}, 0), mrOk);
+    EXPECT_EQ(Checked, 1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 TApplication* Application = nullptr;
 static TScreen TheScreen;
@@ -322,7 +323,8 @@ void TApplication::Dispatch(const SDL_Event& Event) {
 }
 
 void TApplication::ShowException(const std::exception& E) {
-  Say(E.what());
+  // An allocation of ours that failed ends the program as SDL's do (Say).
+  Say(dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what());
   if (OnException && FMainForm && FMainForm->Handle()) OnException(this, E);
 }
 

@@ -5,6 +5,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
+source "$HERE/test_fonts.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}

@@ -4,6 +4,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
+source "$HERE/test_fonts.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
@@ -860,16 +861,20 @@ case_memory() {
   fi
   start_x 1024x768
   local mb start last
-  for mb in 40 50 60; do
+  # Every two megabytes: where the start runs out depends on the libraries and fonts of the machine, and a limit a
+  # little above it lets the game show its window and then fail in the first frames.
+  for mb in 40 42 44 46 48 50 52 54 56 60; do
     (ulimit -v $((mb * 1024)) && exec "$PELLIMORE") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
     GAME_PID=$!
     E2E_PIDS+=("$GAME_PID")
     start=$EPOCHREALTIME
     # Until it ends or shows its first frame (the title plate's fill): it may fail after its window is shown.
+    local shown=0
     wait_for "$E2E_START_SECONDS" eval '! game_running || { game_window && game_focused && client_geometry &&
-      OX=$VIEW_X && OY=$VIEW_Y && shot_view "$E2E_TMP/memory.png" && near "$(pixel "$E2E_TMP/memory.png" 130 25)" "0 192 0" 0; }'
+      OX=$VIEW_X && OY=$VIEW_Y && shot_view "$E2E_TMP/memory.png" && near "$(pixel "$E2E_TMP/memory.png" 130 25)" "0 192 0" 0; }' &&
+      shown=1
     if game_running; then
-      game_focused || game_gave_up "$start" "at $mb MB: the game neither ended nor showed a frame"
+      ((shown)) || game_gave_up "$start" "at $mb MB: the game neither ended nor showed a frame"
       press Escape
       expect_exit_within "$GAME_PID" 5
       ((EXIT_CODE == 0)) || fail "at $mb MB: exit code $EXIT_CODE after Esc: $(cat "$E2E_TMP/game.err")"
@@ -880,6 +885,7 @@ case_memory() {
       note "$mb MB: $GAME_END"
       [[ "$GAME_END" == "the game ended with exit code 1;"* ]] || fail "at $mb MB: $GAME_END"
       [[ "$last" == "pellimore: "?* ]] || fail "at $mb MB: no line saying why: $GAME_END"
+      ! grep -q 'the display went away' "$E2E_TMP/game.err" || fail "at $mb MB: the display is blamed: $GAME_END"
     fi
     mv "$E2E_TMP/game.err" "$E2E_TMP/game.$mb.err"
   done

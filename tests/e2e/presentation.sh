@@ -6,6 +6,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
+source "$HERE/test_fonts.sh"
 # The clock is preloaded before the sanitizers' runtime, which would refuse to start; it intercepts nothing that
 # they do. What the loader keeps for the clock's own dlsym then shows as an unknown module at exit, so these cases
 # leave the leak check to the other X11 cases, which run the same game without the clock.

@@ -65,6 +65,9 @@ int Report(Display* Connection, XErrorEvent* Error) {
 // Xlib calls this when a read or write on the connection fails, and ends the program when it returns: it does not.
 int XConnectionLost(Display* Connection) {
   const int Error = errno;
+  // xcb closes the connection when it cannot get memory for what it reads or sends: the program's memory ran out,
+  // the X server is still there.
+  if (Error == ENOMEM) Say("cannot keep the connection to the X server: Out of memory");
   char Why[160];
   std::snprintf(Why, sizeof Why, "the connection to the X server %s was lost: %s",
                 Connection ? DisplayString(Connection) : "", Error ? std::strerror(Error) : "closed");
