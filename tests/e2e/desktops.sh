@@ -263,8 +263,11 @@ case_x11_hints() {
     fail "F1 opened no dialog"
   wait_for 5 eval '[ "$(xprop -id "$dialog" _MOTIF_WM_HINTS)" = "$hints" ]' ||
     fail "the dialog's $(xprop -id "$dialog" _MOTIF_WM_HINTS)"
-  # The first Esc closes the dialog; the second is the game's once the form has the keyboard again (a key that still
-  # reaches the closed dialog's window goes nowhere).
+  # The first Esc closes the dialog once it has the keyboard (a key the form still gets under an open dialog goes
+  # nowhere); the second is the game's once the form has the keyboard again (a key that still reaches the closed
+  # dialog's window goes nowhere).
+  DIALOG_WIN=$dialog
+  wait_for 20 dialog_focused || fail "the dialog did not get the keyboard"
   press Escape
   wait_for 20 eval '! xwininfo -name Information 2>/dev/null | grep -q IsViewable' || fail "Esc did not close the dialog"
   wait_for 20 game_focused || xdotool windowactivate --sync "$GAME_WIN"
