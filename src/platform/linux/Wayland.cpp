@@ -1,5 +1,5 @@
-// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, and the size limits of a
-// toplevel that SDL 2.26 leaves without them.
+// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, the size limits of a
+// toplevel that SDL 2.26 leaves without them, and the floating size it loses after a tile or full screen.
 #include "Desktop.h"
 
 #include "Corner.h"
@@ -10,12 +10,14 @@
 
 #include <wayland-client.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,88 @@ wl_display* WaylandDisplay = nullptr;
 // xdg_toplevel's requests by number, as xdg-shell.xml numbers them.
 constexpr std::uint32_t XdgToplevelSetMaxSize = 7;
 constexpr std::uint32_t XdgToplevelSetMinSize = 8;
+// Its states, as xdg-shell.xml numbers them: the ones in which the compositor, not the window, decides the size.
+constexpr std::uint32_t XdgStateMaximized = 1, XdgStateFullscreen = 2, XdgStateTiledLeft = 5, XdgStateTiledBottom = 8;
+// The last version of xdg_toplevel whose events are configure and close alone (configure_bounds comes with 4).
+constexpr std::uint32_t XdgToplevelTwoEvents = 3;
+
+// A toplevel of SDL's, its events seen before SDL's own listener gets them.
+struct TToplevel {
+  wl_proxy* Proxy;
+  void (*const* SdlListener)(void);
+  // The window and the size it keeps while it floats, once AskFixedSize has named them; null before.
+  SDL_Window* Window = nullptr;
+  int Width = 0, Height = 0;
+};
+std::vector<TToplevel> Toplevels;
+// The last window asked for its size limits before it was shown, and its size then.
+struct {
+  SDL_Window* Window;
+  int Width, Height;
+} ShownAt{nullptr, 0, 0};
+
+TToplevel* ToplevelOf(const wl_proxy* Proxy) {
+  for (TToplevel& Toplevel : Toplevels)
+    if (Toplevel.Proxy == Proxy) return &Toplevel;
+  return nullptr;
+}
+
+bool Floating(const wl_array* States) {
+  const auto* State = static_cast<const std::uint32_t*>(States->data);
+  for (std::size_t I = 0; I < States->size / sizeof *State; ++I)
+    if (State[I] == XdgStateMaximized || State[I] == XdgStateFullscreen ||
+        (State[I] >= XdgStateTiledLeft && State[I] <= XdgStateTiledBottom))
+      return false;
+  return true;
+}
+
+// SDL 2.26 floats a window of fixed size at its "windowed" size, and takes every size the compositor gives the window
+// while it is tiled for that size: back from a tile (or from full screen after one), the window goes on drawing the
+// tile's buffers in its floating frame, most of the picture outside it. Held at its own size before SDL reads the
+// configure, the window floats at that size, and its buffers follow.
+void ToplevelConfigure(void* Data, wl_proxy* Proxy, std::int32_t Width, std::int32_t Height, wl_array* States) {
+  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  if (!Toplevel) return;
+  using TConfigure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
+  const auto Sdl = reinterpret_cast<TConfigure>(Toplevel->SdlListener[0]);
+  if (Toplevel->Window && Floating(States)) SDL_SetWindowSize(Toplevel->Window, Toplevel->Width, Toplevel->Height);
+  if (Sdl) Sdl(Data, Proxy, Width, Height, States);
+}
+
+void ToplevelClose(void* Data, wl_proxy* Proxy) {
+  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  using TClose = void (*)(void*, wl_proxy*);
+  if (const auto Sdl = Toplevel ? reinterpret_cast<TClose>(Toplevel->SdlListener[1]) : nullptr) Sdl(Data, Proxy);
+}
+
+void (*const ToplevelListener[])(void) = {reinterpret_cast<void (*)(void)>(ToplevelConfigure),
+                                          reinterpret_cast<void (*)(void)>(ToplevelClose)};
 
 }  // namespace
+
+extern "C" {
+
+// Symptom: sway's tile, or full screen after one, left the window of fixed size drawing the tile's 1276 x 771 buffers
+// when it floated again at 320 x 320: a black corner in the floating frame, the picture outside it and mostly off the
+// output. Serves: SDL 2.26 (the windowed size is taken from the tile's resize event and kept for the floating state;
+// SDL 3 rewrote this in PR 10320, the SDL 2 release that first floats at the size it asked for is not pinned down);
+// not gated: a window held at the size it already has is left as it is. Shown by: e2e.desktops.sway_states,
+// sway_fullscreen_states. Goes: when the oldest SDL supported floats a window of fixed size at its own size. Every
+// listener added in the process comes through here; only SDL's on its xdg toplevels is wrapped.
+int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* Data) {
+  using TAdd = int (*)(wl_proxy*, void (**)(void), void*);
+  static const TAdd Add = reinterpret_cast<TAdd>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
+  if (!Add) return -1;
+  if (!Proxy || std::strcmp(wl_proxy_get_class(Proxy), "xdg_toplevel") != 0 ||
+      wl_proxy_get_version(Proxy) > XdgToplevelTwoEvents || !CalledBySdl(__builtin_return_address(0)))
+    return Add(Proxy, Implementation, Data);
+  // An address used again is a new toplevel: what was known of the old one is gone with it.
+  if (TToplevel* Old = ToplevelOf(Proxy)) *Old = TToplevel{Proxy, Implementation};
+  else Toplevels.push_back(TToplevel{Proxy, Implementation});
+  return Add(Proxy, const_cast<void (**)(void)>(ToplevelListener), Data);
+}
+
+}  // extern "C"
 
 void WatchDisplayOf(SDL_Window* Window) {
   if (WaylandDisplay || !Window) return;
@@ -65,11 +147,21 @@ void CheckDisplay() {
 void AskFixedSizeOnWayland(SDL_Window* Window) {
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);
-  if (LibdecorFramesSdlWindows() || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND ||
-      !Info.info.wl.xdg_toplevel)
-    return;
+  if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND) return;
   int Width = 0, Height = 0;
   SDL_GetWindowSize(Window, &Width, &Height);
+  // Asked before the window is shown, the size is the window's own; a compositor that tiles the window from its first
+  // configure on has changed it by the time the toplevel is there.
+  if (!Info.info.wl.xdg_toplevel) {
+    ShownAt = {Window, Width, Height};
+    return;
+  }
+  if (TToplevel* Toplevel = ToplevelOf(reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel))) {
+    const bool Before = ShownAt.Window == Window;
+    *Toplevel = {Toplevel->Proxy, Toplevel->SdlListener, Window, Before ? ShownAt.Width : Width,
+                 Before ? ShownAt.Height : Height};
+  }
+  if (LibdecorFramesSdlWindows()) return;
   auto* Proxy = reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel);
   const std::uint32_t Version = wl_proxy_get_version(Proxy);
   wl_proxy_marshal_flags(Proxy, XdgToplevelSetMaxSize, nullptr, Version, 0, Width, Height);
