@@ -33,6 +33,12 @@ void CheckDisplay();
 // a tiling compositor decides at the first frame whether a window floats.
 void AskFixedSize(SDL_Window* Window);
 
+// On a desktop of a fractional scale (an output at 1.5), resizes a window that floats at its own size so that its
+// pixels hold the picture it shows (PictureWidth x PictureHeight, the pictures' pixels) a whole number of times, the
+// number nearest the scale: sharp and without black bars. Nothing on a whole scale, and nothing while the compositor
+// decides the window's size (tiled, maximised, full screen); to be asked again whenever the window's pixels change.
+void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight);
+
 // True unless the window is one that a window manager still holds in a frame of its own. A withdrawn X window is
 // reparented back to the root some time after it was hidden, and the frame is then destroyed: SDL's move of such a
 // window asks for coordinates relative to that frame, which may be gone by the time the request arrives.

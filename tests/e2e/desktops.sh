@@ -277,6 +277,42 @@ case_sway_fullscreen_states() {
   expect_esc_ends_game
 }
 
+# At a fractional output scale the window is sized so that its pixels hold the picture a whole number of times, the
+# number nearest the scale: 1.25 gives 1 (a window of 256 points, 320 pixels), 1.5 and 1.75 give 2 (428 points, 642
+# pixels, and 368, 644: the picture doubled, a black column and row of one or two pixels on each side). The view
+# fills the window from its corner, sharp; SDL 2.26 alone gave a window of 320 points and the picture unenlarged on
+# wide black bars in it. Each output is a whole number of points wide and high, as grim needs to take its picture
+# pixel for pixel (at 1280 x 800 and 1.5 it resamples the picture itself).
+case_sway_fractional_scale() {
+  local scale size factor points s px py share
+  while read -r scale size factor points; do
+    SWAY_CONFIG="output HEADLESS-1 scale $scale" start_sway "$size"
+    hold_keyboard
+    start_wayland_game
+    await_window "floating_con ${points}x$points" "at scale $scale"
+    s=$E2E_TMP/scale-$scale.png
+    # The window's corner in the output's pixels; the view within two of it.
+    px=$(awk -v x="$WIN_X" -v f="$scale" 'BEGIN { printf "%d", x * f + 0.5 }')
+    py=$(awk -v y="$WIN_Y" -v f="$scale" 'BEGIN { printf "%d", y * f + 0.5 }')
+    wait_for 20 eval 'sway_shot "$s" && find_view "$s" "$factor" && ((VIEW_X >= px && VIEW_X - px <= 2 && VIEW_Y >= py &&
+      VIEW_Y - py <= 2))' ||
+      fail "at scale $scale no view enlarged $factor times at the window's corner ($px,$py):" \
+        "$(find_view "$s" 1 && echo "one unenlarged at $VIEW_X,$VIEW_Y")"
+    share=$(block_share "$VIEW_X" "$VIEW_Y" "$factor" $((320 * factor)) $((320 * factor)) "$s")
+    note "scale $scale: a window of $points points, the view $factor times at $VIEW_X,$VIEW_Y, $share % in whole blocks"
+    awk -v p="$share" 'BEGIN { exit !(p >= 97) }' || fail "at scale $scale only $share % of the view in whole blocks"
+    OX=$VIEW_X OY=$VIEW_Y
+    expect_pixel "$s" $((161 * factor)) $((161 * factor)) "255 255 0"
+    expect_pixel "$s" $((167 * factor)) $((168 * factor)) "0 0 255"
+    expect_esc_ends_game
+    end_all
+  done <<'EOF'
+1.25 1280x800 1 256
+1.5 1200x750 2 428
+1.75 1190x700 2 368
+EOF
+}
+
 # The compositor's close (the window's kill binding) is the close box: exit code 0.
 case_sway_close() {
   start_on_sway

@@ -13,7 +13,9 @@
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,8 +38,12 @@ constexpr std::uint32_t XdgToplevelTwoEvents = 3;
 struct TToplevel {
   wl_proxy* Proxy;
   void (*const* SdlListener)(void);
-  // The window and the size it keeps while it floats, once AskFixedSize has named them; null before.
+  // Whether the compositor's last configure let the window float, at a size of its own.
+  bool Floating = true;
+  // The window, once AskFixedSize has named it (null before); the size it was shown at, in points, and the size it
+  // keeps while it floats, that one fitted to the desktop's scale.
   SDL_Window* Window = nullptr;
+  int OwnWidth = 0, OwnHeight = 0;
   int Width = 0, Height = 0;
 };
 std::vector<TToplevel> Toplevels;
@@ -67,11 +73,12 @@ bool Floating(const wl_array* States) {
 // tile's buffers in its floating frame, most of the picture outside it. Held at its own size before SDL reads the
 // configure, the window floats at that size, and its buffers follow.
 void ToplevelConfigure(void* Data, wl_proxy* Proxy, std::int32_t Width, std::int32_t Height, wl_array* States) {
-  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  TToplevel* Toplevel = ToplevelOf(Proxy);
   if (!Toplevel) return;
+  Toplevel->Floating = Floating(States);
   using TConfigure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
   const auto Sdl = reinterpret_cast<TConfigure>(Toplevel->SdlListener[0]);
-  if (Toplevel->Window && Floating(States)) SDL_SetWindowSize(Toplevel->Window, Toplevel->Width, Toplevel->Height);
+  if (Toplevel->Window && Toplevel->Floating) SDL_SetWindowSize(Toplevel->Window, Toplevel->Width, Toplevel->Height);
   if (Sdl) Sdl(Data, Proxy, Width, Height, States);
 }
 
@@ -142,6 +149,14 @@ void CheckDisplay() {
   if (!Why.empty()) EndForLostDisplay(Why);
 }
 
+// The size limits of a fixed size, where libdecor does not ask for them itself.
+static void AskSizeLimits(wl_proxy* Toplevel, int Width, int Height) {
+  if (LibdecorFramesSdlWindows()) return;
+  const std::uint32_t Version = wl_proxy_get_version(Toplevel);
+  wl_proxy_marshal_flags(Toplevel, XdgToplevelSetMaxSize, nullptr, Version, 0, Width, Height);
+  wl_proxy_marshal_flags(Toplevel, XdgToplevelSetMinSize, nullptr, Version, 0, Width, Height);
+}
+
 // SDL 2.26 asks for no size limits where the compositor decorates the window (xdg-decoration): sway then tiles a window
 // of fixed size, and KDE offers to maximise it. Where libdecor frames the window, libdecor asks for them itself.
 void AskFixedSizeOnWayland(SDL_Window* Window) {
@@ -156,14 +171,58 @@ void AskFixedSizeOnWayland(SDL_Window* Window) {
     ShownAt = {Window, Width, Height};
     return;
   }
-  if (TToplevel* Toplevel = ToplevelOf(reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel))) {
-    const bool Before = ShownAt.Window == Window;
-    *Toplevel = {Toplevel->Proxy, Toplevel->SdlListener, Window, Before ? ShownAt.Width : Width,
-                 Before ? ShownAt.Height : Height};
-  }
-  if (LibdecorFramesSdlWindows()) return;
   auto* Proxy = reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel);
-  const std::uint32_t Version = wl_proxy_get_version(Proxy);
-  wl_proxy_marshal_flags(Proxy, XdgToplevelSetMaxSize, nullptr, Version, 0, Width, Height);
-  wl_proxy_marshal_flags(Proxy, XdgToplevelSetMinSize, nullptr, Version, 0, Width, Height);
+  if (TToplevel* Toplevel = ToplevelOf(Proxy)) {
+    const bool Before = ShownAt.Window == Window;
+    Toplevel->Window = Window;
+    Toplevel->OwnWidth = Toplevel->Width = Before ? ShownAt.Width : Width;
+    Toplevel->OwnHeight = Toplevel->Height = Before ? ShownAt.Height : Height;
+  }
+  AskSizeLimits(Proxy, Width, Height);
+}
+
+// At a fractional scale, the nearest whole factor: 1.25 gives 1, 1.5 and 1.75 give 2. The picture is sharp only at a
+// whole number of the output's pixels for each of its own, and the nearest of those keeps the window's size on the
+// desktop closest to what the desktop's scale asks of it: at 1.25 a window 256 points wide, a fifth smaller than the
+// scale would make it, rather than 512, three fifths larger; at 1.5, halfway, the larger one, as a scale above 1 asks
+// for a larger picture. The window's own size is the picture times --scale=, which multiplies the desktop's scale.
+//
+// A window's size is a whole number of points, and a picture 640 pixels wide at 1.5 would need 426.67 of them: 427
+// points are 640.5 pixels, which sway maps onto 640 or 641 of the output's depending on where the window stands, and
+// the picture is resampled. The window gets the fewest points that are a whole number of pixels (428 at 1.5, 642
+// pixels; 368 at 1.75, 644), so that each pixel of the buffer is one of the output's wherever the window is: the
+// picture sharp, with a black column and row of a pixel or two on each side.
+void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) {
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!Window || PictureWidth <= 0 || PictureHeight <= 0 || !SDL_GetWindowWMInfo(Window, &Info) ||
+      Info.subsystem != SDL_SYSWM_WAYLAND || !Info.info.wl.xdg_toplevel)
+    return;
+  TToplevel* Toplevel = ToplevelOf(reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel));
+  if (!Toplevel || Toplevel->Window != Window || !Toplevel->Floating || Toplevel->OwnWidth <= 0) return;
+  int Width = 0, Height = 0, PixelWidth = 0, PixelHeight = 0;
+  SDL_GetWindowSize(Window, &Width, &Height);
+  SDL_GetWindowSizeInPixels(Window, &PixelWidth, &PixelHeight);
+  if (Width <= 0 || PixelWidth <= 0) return;
+  // SDL 2.26 takes the output's scale from xdg-output's logical size against its mode (1280 / 853 where wl_output
+  // says 2 and sway 1.5) and gives the window a buffer of its points times that, rounded, through a viewport: the
+  // ratio is the scale, to a pixel; compositors scale in 120ths.
+  const double Scale = std::round(120.0 * PixelWidth / Width) / 120.0;
+  if (Scale <= 0) return;
+  const double Asked = static_cast<double>(Toplevel->OwnWidth) / PictureWidth;
+  const int Factor = std::max(1, static_cast<int>(std::floor(Asked * Scale + 0.5)));
+  // The fewest points that hold the picture that many times over in a whole number of pixels, if a few more points
+  // than the least do; else the least. A whole scale gives the own size back.
+  const auto Points = [&](int Picture) {
+    const int Least = static_cast<int>(std::ceil(Factor * Picture / Scale - 1e-6));
+    for (int Points = Least; Points <= Least + 8; ++Points)
+      if (std::fabs(Points * Scale - std::round(Points * Scale)) < 1e-6) return Points;
+    return Least;
+  };
+  const int FitWidth = Points(PictureWidth), FitHeight = Points(PictureHeight);
+  if (FitWidth == Width && FitHeight == Height) return;
+  Toplevel->Width = FitWidth;
+  Toplevel->Height = FitHeight;
+  SDL_SetWindowSize(Window, FitWidth, FitHeight);
+  AskSizeLimits(Toplevel->Proxy, FitWidth, FitHeight);
 }
