@@ -16,6 +16,12 @@ enum class TVideoStart { BeforeInit, AfterInit };
 // destroyed may still come back as an error after that. AfterInit installs it again in front of the handler SDL put
 // in its place, and the lost connection's handler, where the driver is X11.
 void InstallDesktopHandlers(TVideoStart When);
+// Before SDL_Init of the video: where SDL would start on a Wayland compositor (SDL_VIDEODRIVER names it first, or no
+// DISPLAY is set), connects to it first, with a bounded wait (one round trip within two seconds), and looks for what
+// SDL needs: a compositor, shared memory (and a file of it to be had), the shell, a seat and an output. SDL's own
+// start-up waits without a limit and crashes on what it lacks. Where the compositor fails and DISPLAY is set, SDL is
+// sent to X11, said in one line; else returns why the display cannot be opened. Empty when SDL may start.
+std::string CheckDisplayBeforeStart();
 
 // Remembers the Wayland connection the window lives on, for CheckDisplay; on other drivers it does nothing.
 void WatchDisplayOf(SDL_Window* Window);

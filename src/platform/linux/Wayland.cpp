@@ -1,7 +1,9 @@
 // The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, the size limits of a
-// toplevel that SDL 2.26 leaves without them, and the floating size it loses after a tile or full screen.
+// toplevel that SDL 2.26 leaves without them, the floating size it loses after a tile or full screen, and the
+// compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs.
 #include "Desktop.h"
 
+#include "Classes.h"
 #include "Corner.h"
 #include "Sdl226Guards.h"
 
@@ -11,14 +13,23 @@
 #include <wayland-client.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -225,4 +236,210 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   Toplevel->Height = FitHeight;
   SDL_SetWindowSize(Window, FitWidth, FitHeight);
   AskSizeLimits(Toplevel->Proxy, FitWidth, FitHeight);
+}
+
+namespace {
+
+// How long the compositor has to answer before SDL may start: a start on a busy machine takes a few hundred
+// milliseconds, one that has not answered in two seconds is not going to.
+constexpr int AnswerLimitMs = 2000;
+// The shared memory that the window's buffers, its title bar and the cursor need at least, where there is no memfd:
+// three frames of 320 x 320 and libdecor's borders around them.
+constexpr off_t LeastSharedMemory = 2 << 20;
+
+// What the compositor's registry offered, and whether the round trip is over.
+struct TProbe {
+  bool Compositor = false, Shm = false, Shell = false, Seat = false, Output = false, Answered = false;
+  std::string Said;
+};
+TProbe* Probing = nullptr;
+
+void ProbeGlobal(void* Data, wl_registry*, std::uint32_t, const char* Interface, std::uint32_t) {
+  auto& P = *static_cast<TProbe*>(Data);
+  const std::string Name = Interface;
+  P.Compositor |= Name == "wl_compositor";
+  P.Shm |= Name == "wl_shm";
+  P.Shell |= Name == "xdg_wm_base";
+  P.Seat |= Name == "wl_seat";
+  P.Output |= Name == "wl_output";
+}
+void ProbeGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener ProbeRegistry{ProbeGlobal, ProbeGlobalRemoved};
+
+void ProbeAnswered(void* Data, wl_callback*, std::uint32_t) { static_cast<TProbe*>(Data)->Answered = true; }
+const wl_callback_listener ProbeCallback{ProbeAnswered};
+
+// libwayland's complaints while the compositor is looked at go into the one line said about it.
+void Collect(const char* Format, va_list Arguments) {
+  char Line[256];
+  std::vsnprintf(Line, sizeof Line, Format, Arguments);
+  if (Probing && Probing->Said.empty()) {
+    Probing->Said = Line;
+    while (!Probing->Said.empty() && (Probing->Said.back() == '\n' || Probing->Said.back() == ' '))
+      Probing->Said.pop_back();
+  }
+}
+// libwayland's own handler, which writes them out as they come.
+void Print(const char* Format, va_list Arguments) { std::vfprintf(stderr, Format, Arguments); }
+
+using TClock = std::chrono::steady_clock;
+int LeftMs(TClock::time_point Deadline) {
+  return static_cast<int>(
+      std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count()));
+}
+
+// The socket SDL would connect to, as libwayland finds it; empty with Why set where there is none.
+std::string SocketPath(std::string& Why) {
+  const char* Name = std::getenv("WAYLAND_DISPLAY");
+  if (!Name || !*Name) Name = "wayland-0";
+  if (*Name == '/') return Name;
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!Runtime || !*Runtime) {
+    Why = "XDG_RUNTIME_DIR is not set, and the Wayland socket " + std::string(Name) + " lies in it";
+    return {};
+  }
+  return std::string(Runtime) + "/" + Name;
+}
+
+// A connection to Path within the deadline, -1 with Why set if none: a compositor that never takes connections
+// leaves its listening queue full, and a blocking connect waits for ever.
+int Connect(const std::string& Path, TClock::time_point Deadline, std::string& Why) {
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  if (Path.size() >= sizeof Address.sun_path) {
+    Why = "the Wayland socket's name is too long: " + Path;
+    return -1;
+  }
+  std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+  const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (Socket < 0) {
+    Why = std::string("no socket for Wayland: ") + std::strerror(errno);
+    return -1;
+  }
+  while (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN && LeftMs(Deadline) > 0) {
+      usleep(10000);
+      continue;
+    }
+    Why = "the Wayland socket " + Path + " cannot be reached: " +
+          (errno == EAGAIN ? "the compositor takes no connections" : std::strerror(errno));
+    close(Socket);
+    return -1;
+  }
+  return Socket;
+}
+
+// Whether a file of shared memory as libdecor and libwayland-cursor make one can be had: a memfd, else a file in
+// XDG_RUNTIME_DIR with its blocks allocated. Empty if so, else why not.
+std::string SharedMemoryProblem() {
+  const int Memfd = memfd_create("pellimore-probe", MFD_CLOEXEC);
+  if (Memfd >= 0) {
+    close(Memfd);
+    return {};
+  }
+  const std::string NoMemfd = std::string("memfd_create: ") + std::strerror(errno);
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!Runtime || !*Runtime) return NoMemfd + ", and XDG_RUNTIME_DIR is not set";
+  std::string Name = std::string(Runtime) + "/pellimore-probe-XXXXXX";
+  const int File = mkostemp(Name.data(), O_CLOEXEC);
+  if (File < 0) return NoMemfd + ", and no file in " + Runtime + ": " + std::strerror(errno);
+  unlink(Name.c_str());
+  const int Error = posix_fallocate(File, 0, LeastSharedMemory);
+  close(File);
+  if (Error != 0) return NoMemfd + ", and no room in " + std::string(Runtime) + ": " + std::strerror(Error);
+  return {};
+}
+
+// Why the compositor SDL would start on cannot be used, empty if it can: connected, one round trip answered within
+// the limit, and the globals offered that SDL 2.26 needs without crashing (a seat: weston's headless back end has none)
+// or that the game needs to be seen (the shell).
+std::string WaylandProblem() {
+  const TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(AnswerLimitMs);
+  std::string Why;
+  const std::string Path = SocketPath(Why);
+  if (Path.empty()) return Why;
+  const int Socket = Connect(Path, Deadline, Why);
+  if (Socket < 0) return Why;
+  wl_display* Display = wl_display_connect_to_fd(Socket);
+  if (!Display) {
+    close(Socket);
+    return "no Wayland connection on " + Path;
+  }
+  TProbe Probe;
+  Probing = &Probe;
+  wl_log_set_handler_client(Collect);
+  wl_registry* Registry = wl_display_get_registry(Display);
+  wl_callback* Callback = wl_display_sync(Display);
+  if (Registry) wl_registry_add_listener(Registry, &ProbeRegistry, &Probe);
+  if (Callback) wl_callback_add_listener(Callback, &ProbeCallback, &Probe);
+  const int Fd = wl_display_get_fd(Display);
+  bool Late = false;
+  while (Registry && Callback && !Probe.Answered && wl_display_get_error(Display) == 0) {
+    if (wl_display_prepare_read(Display) != 0) {
+      if (wl_display_dispatch_pending(Display) < 0) break;
+      continue;
+    }
+    if (wl_display_flush(Display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(Display);
+      break;
+    }
+    pollfd Wait{Fd, POLLIN, 0};
+    const int Ready = poll(&Wait, 1, LeftMs(Deadline));
+    if (Ready <= 0) {
+      wl_display_cancel_read(Display);
+      if (Ready < 0 && errno == EINTR) continue;
+      Late = true;
+      break;
+    }
+    if (wl_display_read_events(Display) < 0 || wl_display_dispatch_pending(Display) < 0) break;
+  }
+  const int Error = wl_display_get_error(Display);
+  if (Callback) wl_callback_destroy(Callback);
+  if (Registry) wl_registry_destroy(Registry);
+  wl_display_disconnect(Display);
+  wl_log_set_handler_client(Print);
+  Probing = nullptr;
+  const std::string At = "the Wayland compositor at " + Path;
+  if (Late) return At + " did not answer within " + std::to_string(AnswerLimitMs / 1000) + " s";
+  if (!Probe.Answered) {
+    if (Error == EPROTO || !Probe.Said.empty())
+      return At + " broke the protocol" + (Probe.Said.empty() ? "" : " (" + Probe.Said + ")");
+    return At + " closed the connection" + (Error ? std::string(": ") + std::strerror(Error) : "");
+  }
+  std::string Missing;
+  for (const auto& [Offered, Name] : {std::pair{Probe.Compositor, "wl_compositor"}, {Probe.Shm, "wl_shm"},
+                                      {Probe.Shell, "xdg_wm_base"}, {Probe.Seat, "wl_seat"}, {Probe.Output, "wl_output"}})
+    if (!Offered) Missing += std::string(Missing.empty() ? "" : ", ") + Name;
+  if (!Missing.empty()) return At + " offers no " + Missing;
+  if (const std::string NoMemory = SharedMemoryProblem(); !NoMemory.empty())
+    return "no shared memory for the window's buffers (" + NoMemory + ")";
+  return {};
+}
+
+// Whether SDL_Init would take a Wayland compositor: SDL 2.26 tries X11 first, where DISPLAY is set, unless
+// SDL_VIDEODRIVER names Wayland first.
+bool SdlStartsOnWayland() {
+  const char* Asked = std::getenv("SDL_VIDEODRIVER");
+  if (Asked && *Asked) return strncasecmp(Asked, "wayland", 7) == 0 && (Asked[7] == '\0' || Asked[7] == ',');
+  const char* X = std::getenv("DISPLAY");
+  return !X || !*X;
+}
+
+}  // namespace
+
+// Symptom: starts that crashed or hung inside SDL 2.26's Wayland start-up without a word: a socket that accepts and
+// closes (SIGSEGV), one that never answers or sends garbage (wl_display_roundtrip for ever, SIGTERM ignored), a
+// compositor without a seat (weston's headless back end: SIGSEGV in SDL_Init), no memfd and a full XDG_RUNTIME_DIR
+// (SIGSEGV in libdecor's commit). Serves: every SDL 2 (SDL waits on its round trips without a limit). Shown by:
+// e2e.starts.*. Goes: never while SDL's start-up waits without a limit.
+std::string CheckDisplayBeforeStart() {
+  if (!SdlStartsOnWayland()) return {};
+  const std::string Why = WaylandProblem();
+  if (Why.empty()) return {};
+  const char* X = std::getenv("DISPLAY");
+  if (!X || !*X) return Why;
+  Say("the Wayland display cannot be used (" + Why + "); taking the X display " + X);
+  if (SDL_setenv("SDL_VIDEODRIVER", "x11", 1) != 0) return Why;
+  return {};
 }
