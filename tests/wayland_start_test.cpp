@@ -141,14 +141,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   "broke the protocol (interface 'wl_display' has no event 7)"}),
     [](const ::testing::TestParamInfo<TSocketCase>& Info) { return Info.param.Name; });
 
-// The tests' compositor answers at once but has no shell: the look names what is missing.
-TEST(WaylandStartCheck, ACompositorWithoutTheShellIsNamedForWhatItLacks) {
-  TStubCompositor Stub;
-  ASSERT_TRUE(Stub.Up());
-  TEnvironment Env({{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "wayland"}});
-  const std::string Why = CheckDisplayBeforeStart();
-  EXPECT_NE(Why.find("offers no xdg_wm_base"), std::string::npos) << Why;
-  EXPECT_EQ(Why.find("wl_seat"), std::string::npos) << Why;
+// The tests' compositor answers at once; without its shell or its seat the look names what is missing (weston's
+// headless back end has no seat, and SDL 2.26 crashed in SDL_Init there), and with both SDL may start.
+TEST(WaylandStartCheck, ACompositorIsNamedForWhatItLacks) {
+  const struct {
+    bool Shell, Seat;
+    const char* Said;
+  } Cases[] = {{false, true, " offers no xdg_wm_base"}, {true, false, " offers no wl_seat"},
+               {false, false, " offers no xdg_wm_base, wl_seat"}, {true, true, nullptr}};
+  for (const auto& Case : Cases) {
+    TStubCompositor Stub({.Shell = Case.Shell, .Seat = Case.Seat});
+    ASSERT_TRUE(Stub.Up());
+    TEnvironment Env({{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "wayland"}});
+    const std::string Path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wayland-stub";
+    EXPECT_EQ(CheckDisplayBeforeStart(), Case.Said ? "the Wayland compositor at " + Path + Case.Said : "")
+        << "shell " << Case.Shell << ", seat " << Case.Seat;
+    EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "wayland");
+  }
 }
 
 // With DISPLAY set, Wayland asked for but not answering: SDL is sent to X11 and the start goes on.

@@ -193,21 +193,26 @@ hero_at() {
   done
 }
 
+# Whether, in screenshot $1, the desktop shows beside the window (WIN_*): right of it, below it and beyond its corner
+# the colour of the output's far corner, which the window never covers.
+desktop_beside_window() {
+  local s=$1 desktop
+  desktop=$(OX=0 OY=0 pixel "$s" 1279 799)
+  [ "$(OX=0 OY=0 pixels "$s" "$((WIN_X + WIN_W + 2)),$((WIN_Y + 10))" "$((WIN_X + 10)),$((WIN_Y + WIN_H + 2))" \
+    "$((WIN_X + WIN_W + 2)),$((WIN_Y + WIN_H + 2))" | sort -u)" = "$desktop" ]
+}
+
 # The window floats at $1 (WxH) with the logical picture unenlarged in it, the view at ($2, $3) of the window, and
 # beside the window the desktop shows, not the game's black or its picture: the buffer has the floating window's
-# size. $4 says when.
+# size. $4 says when. The window's place is read again with each picture: sway may still be placing it.
 expect_floating() {
   local s=$E2E_TMP/floating.png size=$1 dx=$2 dy=$3 when=$4
   await_window "floating_con $size" "$when"
-  wait_for 10 eval 'sway_shot "$s" && hero_at "$s" $((WIN_X + dx + 160)) $((WIN_Y + dy + 160)) 1' ||
-    fail "$when: no hero at $((WIN_X + dx + 160)),$((WIN_Y + dy + 160)), where the window at $WIN_X,$WIN_Y shows it"
-  local desktop p
-  desktop=$(OX=0 OY=0 pixel "$s" 0 0)
-  for p in "$((WIN_X + WIN_W + 2)) $((WIN_Y + 10))" "$((WIN_X + 10)) $((WIN_Y + WIN_H + 2))" \
-    "$((WIN_X + WIN_W + 2)) $((WIN_Y + WIN_H + 2))"; do
-    [ "$(OX=0 OY=0 pixel "$s" ${p% *} ${p#* })" = "$desktop" ] ||
-      fail "$when: beside the window, at (${p/ /,}), the screen shows ($(OX=0 OY=0 pixel "$s" ${p% *} ${p#* })), not the desktop ($desktop)"
-  done
+  wait_for 10 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window) && sway_shot "$s" &&
+    hero_at "$s" $((WIN_X + dx + 160)) $((WIN_Y + dy + 160)) 1 && desktop_beside_window "$s"' ||
+    fail "$when: in the window at $WIN_X,$WIN_Y, $WIN_W x $WIN_H, no hero at $((WIN_X + dx + 160)),$((WIN_Y + dy + 160))" \
+      "or no desktop beside it: ($(OX=0 OY=0 pixels "$s" "$((WIN_X + WIN_W + 2)),$((WIN_Y + 10))" \
+      "$((WIN_X + 10)),$((WIN_Y + WIN_H + 2))" | tr '\n' ' ')) against ($(OX=0 OY=0 pixel "$s" 1279 799))"
 }
 
 # The window tiled on all of the output: the view doubled, centred.
