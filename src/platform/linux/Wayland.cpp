@@ -111,7 +111,7 @@ extern "C" {
 // output. Serves: SDL 2.26 (the windowed size is taken from the tile's resize event and kept for the floating state;
 // SDL 3 rewrote this in PR 10320, the SDL 2 release that first floats at the size it asked for is not pinned down);
 // not gated: a window held at the size it already has is left as it is. Shown by: e2e.desktops.sway_states,
-// sway_fullscreen_states. Goes: when the oldest SDL supported floats a window of fixed size at its own size. Every
+// sway_fullscreen_states; WaylandBuffers.AFixedSizeWindowsBuffersFollowEveryConfigureAndFloatAtItsOwnSize. Goes: when the oldest SDL supported floats a window of fixed size at its own size. Every
 // listener added in the process comes through here; only SDL's on its xdg toplevels is wrapped.
 int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* Data) {
   using TAdd = int (*)(wl_proxy*, void (**)(void), void*);
@@ -226,8 +226,8 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   // than the least do; else the least. A whole scale gives the own size back.
   const auto Points = [&](int Picture) {
     const int Least = static_cast<int>(std::ceil(Factor * Picture / Scale - 1e-6));
-    for (int Points = Least; Points <= Least + 8; ++Points)
-      if (std::fabs(Points * Scale - std::round(Points * Scale)) < 1e-6) return Points;
+    for (int Try = Least; Try <= Least + 8; ++Try)
+      if (std::fabs(Try * Scale - std::round(Try * Scale)) < 1e-6) return Try;
     return Least;
   };
   const int FitWidth = Points(PictureWidth), FitHeight = Points(PictureHeight);
@@ -355,6 +355,8 @@ std::string SharedMemoryProblem() {
 // the limit, and the globals offered that SDL 2.26 needs without crashing (a seat: weston's headless back end has none)
 // or that the game needs to be seen (the shell).
 std::string WaylandProblem() {
+  // A connection handed over by the parent (WAYLAND_SOCKET) is SDL's to take, once: it cannot be looked at first.
+  if (const char* Handed = std::getenv("WAYLAND_SOCKET"); Handed && *Handed) return {};
   const TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(AnswerLimitMs);
   std::string Why;
   const std::string Path = SocketPath(Why);
@@ -408,8 +410,10 @@ std::string WaylandProblem() {
     return At + " closed the connection" + (Error ? std::string(": ") + std::strerror(Error) : "");
   }
   std::string Missing;
-  for (const auto& [Offered, Name] : {std::pair{Probe.Compositor, "wl_compositor"}, {Probe.Shm, "wl_shm"},
-                                      {Probe.Shell, "xdg_wm_base"}, {Probe.Seat, "wl_seat"}, {Probe.Output, "wl_output"}})
+  const std::pair<bool, const char*> Needed[] = {{Probe.Compositor, "wl_compositor"}, {Probe.Shm, "wl_shm"},
+                                                 {Probe.Shell, "xdg_wm_base"},       {Probe.Seat, "wl_seat"},
+                                                 {Probe.Output, "wl_output"}};
+  for (const auto& [Offered, Name] : Needed)
     if (!Offered) Missing += std::string(Missing.empty() ? "" : ", ") + Name;
   if (!Missing.empty()) return At + " offers no " + Missing;
   if (const std::string NoMemory = SharedMemoryProblem(); !NoMemory.empty())
@@ -432,7 +436,7 @@ bool SdlStartsOnWayland() {
 // closes (SIGSEGV), one that never answers or sends garbage (wl_display_roundtrip for ever, SIGTERM ignored), a
 // compositor without a seat (weston's headless back end: SIGSEGV in SDL_Init), no memfd and a full XDG_RUNTIME_DIR
 // (SIGSEGV in libdecor's commit). Serves: every SDL 2 (SDL waits on its round trips without a limit). Shown by:
-// e2e.starts.*. Goes: never while SDL's start-up waits without a limit.
+// e2e.wayland.start.*, WaylandStartCheck. Goes: never while SDL's start-up waits without a limit.
 std::string CheckDisplayBeforeStart() {
   if (!SdlStartsOnWayland()) return {};
   const std::string Why = WaylandProblem();
