@@ -177,7 +177,8 @@ case_sway_fullscreen() {
 # The game's window on sway as sway_window tells it, once it is "$1" (floating_con WxH or con WxH); sets WIN_*.
 await_window() {
   local want=$1
-  wait_for 10 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window) && [ "$WIN_KIND ${WIN_W}x$WIN_H" = "$want" ]' ||
+  wait_for 10 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window) &&
+    [ "$WIN_KIND ${WIN_W}x$WIN_H" = "$want" ]' ||
     fail "$2: the window is $WIN_KIND, $WIN_W x $WIN_H, not $want"
 }
 
@@ -210,7 +211,8 @@ expect_floating() {
   await_window "floating_con $size" "$when"
   wait_for 10 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window) && sway_shot "$s" &&
     hero_at "$s" $((WIN_X + dx + 160)) $((WIN_Y + dy + 160)) 1 && desktop_beside_window "$s"' ||
-    fail "$when: in the window at $WIN_X,$WIN_Y, $WIN_W x $WIN_H, no hero at $((WIN_X + dx + 160)),$((WIN_Y + dy + 160))" \
+    fail "$when: in the window at $WIN_X,$WIN_Y, $WIN_W x $WIN_H, no hero at" \
+      "$((WIN_X + dx + 160)),$((WIN_Y + dy + 160))" \
       "or no desktop beside it: ($(OX=0 OY=0 pixels "$s" "$((WIN_X + WIN_W + 2)),$((WIN_Y + 10))" \
       "$((WIN_X + 10)),$((WIN_Y + WIN_H + 2))" | tr '\n' ' ')) against ($(OX=0 OY=0 pixel "$s" 1279 799))"
 }
@@ -299,8 +301,8 @@ case_sway_fractional_scale() {
     # The window's corner in the output's pixels; the view within two of it.
     px=$(awk -v x="$WIN_X" -v f="$scale" 'BEGIN { printf "%d", x * f + 0.5 }')
     py=$(awk -v y="$WIN_Y" -v f="$scale" 'BEGIN { printf "%d", y * f + 0.5 }')
-    wait_for 20 eval 'sway_shot "$s" && find_view "$s" "$factor" && ((VIEW_X >= px && VIEW_X - px <= 2 && VIEW_Y >= py &&
-      VIEW_Y - py <= 2))' ||
+    wait_for 20 eval 'sway_shot "$s" && find_view "$s" "$factor" &&
+      ((VIEW_X >= px && VIEW_X - px <= 2 && VIEW_Y >= py && VIEW_Y - py <= 2))' ||
       fail "at scale $scale no view enlarged $factor times at the window's corner ($px,$py):" \
         "$(find_view "$s" 1 && echo "one unenlarged at $VIEW_X,$VIEW_Y")"
     share=$(block_share "$VIEW_X" "$VIEW_Y" "$factor" $((320 * factor)) $((320 * factor)) "$s")

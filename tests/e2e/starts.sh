@@ -59,7 +59,8 @@ run_start() {
   E2E_PIDS+=("$GAME_PID")
   wait_for $((START_LIMIT_S + 6)) eval '! game_running' || {
     kill -KILL "$GAME_PID"
-    fail "the game still ran $(($(elapsed_ms "$start") / 1000)) s after its start (${env[*]}): $(cat "$E2E_TMP/game.err")"
+    fail "the game still ran $(($(elapsed_ms "$start") / 1000)) s after its start (${env[*]}):" \
+      "$(cat "$E2E_TMP/game.err")"
   }
   wait "$GAME_PID"
   EXIT_CODE=$?
@@ -114,8 +115,9 @@ case_x11_fallback() {
   wait_for 20 eval 'game_window || ! game_running'
   game_window || game_gave_up "$start" "no X11 window from the game whose Wayland display did not answer"
   note "an X11 window $(elapsed_ms "$start") ms after the start"
-  grep -q -x "pellimore: the Wayland display cannot be used (the Wayland compositor at $XDG_RUNTIME_DIR/fake-silent did not answer within 2 s); taking the X display $DISPLAY" \
-    "$E2E_TMP/game.err" || fail "the game said: $(cat "$E2E_TMP/game.err")"
+  local want="pellimore: the Wayland display cannot be used (the Wayland compositor at $XDG_RUNTIME_DIR/fake-silent"
+  want+=" did not answer within 2 s); taking the X display $DISPLAY"
+  grep -q -x -F "$want" "$E2E_TMP/game.err" || fail "the game said: $(cat "$E2E_TMP/game.err")"
   wait_for 20 game_focused || xdotool windowactivate --sync "$GAME_WIN"
   press Escape
   expect_exit_within "$GAME_PID" 5
@@ -160,8 +162,8 @@ case_weston_no_memfd() {
   wait "$GAME_PID"
   EXIT_CODE=$?
   START_MS=$(elapsed_ms "$start")
-  expect_refused "no shared memory for the window's buffers \\(memfd_create: Function not implemented, and no room in $full: No space left on device\\)" \
-    "no memfd, a full runtime directory"
+  expect_refused "no shared memory for the window's buffers \\(memfd_create: Function not implemented, and no room in \
+$full: No space left on device\\)" "no memfd, a full runtime directory"
   # Still without memfd, but with room in the runtime directory, the game plays on the same weston: its frames' buffers
   # and libdecor's are files there.
   mv "$E2E_TMP/game.err" "$E2E_TMP/game.no-memfd.err"
