@@ -135,7 +135,7 @@ TEST_P(TWaylandStart, ASocketThatIsNoCompositorIsToldWithinTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sockets, TWaylandStart,
-    ::testing::Values(TSocketCase{"Closes", TKind::Closes, "closed the connection: Connection reset by peer"},
+    ::testing::Values(TSocketCase{"Closes", TKind::Closes, "closed the connection"},
                       TSocketCase{"Silent", TKind::Silent, "did not answer within 2 s"},
                       TSocketCase{"Garbage", TKind::Garbage,
                                   "broke the protocol (interface 'wl_display' has no event 7)"}),

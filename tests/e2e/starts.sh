@@ -90,7 +90,7 @@ case_sockets() {
     run_start -u DISPLAY WAYLAND_DISPLAY="fake-$kind" -- -slow
     expect_refused "the Wayland compositor at $XDG_RUNTIME_DIR/fake-$kind $want" "a socket that is $kind"
   done <<'EOF'
-close closed the connection.*
+close closed the connection
 silent did not answer within 2 s
 garbage broke the protocol \(interface 'wl_display' has no event 7\)
 noise (broke the protocol|did not answer within 2 s).*

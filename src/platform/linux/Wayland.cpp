@@ -407,7 +407,9 @@ std::string WaylandProblem() {
   if (!Probe.Answered) {
     if (Error == EPROTO || !Probe.Said.empty())
       return At + " broke the protocol" + (Probe.Said.empty() ? "" : " (" + Probe.Said + ")");
-    return At + " closed the connection" + (Error ? std::string(": ") + std::strerror(Error) : "");
+    // Reset or at its end, as the timing has it: the same for the player.
+    if (Error == 0 || Error == ECONNRESET || Error == EPIPE) return At + " closed the connection";
+    return At + " failed: " + std::strerror(Error);
   }
   std::string Missing;
   const std::pair<bool, const char*> Needed[] = {{Probe.Compositor, "wl_compositor"}, {Probe.Shm, "wl_shm"},
