@@ -61,6 +61,10 @@ void TApplication::Initialize() {
     Say("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     return Terminate(1);
   }
+  if (const std::string Why = CheckDisplayBeforeStart(); !Why.empty()) {
+    Say("cannot open the display: " + Why);
+    return Terminate(1);
+  }
   InstallDesktopHandlers(TVideoStart::BeforeInit);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     SaySDLError("cannot open the display");

@@ -1,5 +1,6 @@
 // The shm path: frames enlarged by our own loops into shared-memory buffers of our own on a Wayland window, the
 // compositor told what changed.
+#include "Desktop.h"
 #include "Enlarge.h"
 #include "Presenters.h"
 #include "WaylandSurface.h"
@@ -18,6 +19,8 @@ public:
 
 private:
   std::unique_ptr<TWaylandSurface> FSurface;
+  // The window's size in pixels when it was last fitted to the desktop's scale.
+  int FFittedWidth = 0, FFittedHeight = 0;
 };
 
 void TWaylandPresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back) {
@@ -25,6 +28,14 @@ void TWaylandPresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back)
   // The buffer has the window's pixels: on a HiDPI output its points times the output's scale.
   int Width = 0, Height = 0;
   SDL_GetWindowSizeInPixels(FWindow, &Width, &Height);
+  // A fractional scale (or a new one, on another output) gives the window pixels that hold the picture a whole
+  // number of times.
+  if (Width != FFittedWidth || Height != FFittedHeight) {
+    FitToDesktopScale(FWindow, FLogicalWidth, FLogicalHeight);
+    SDL_GetWindowSizeInPixels(FWindow, &Width, &Height);
+    FFittedWidth = Width;
+    FFittedHeight = Height;
+  }
   bool Fresh = false;
   SDL_Surface* Target = FSurface->Begin(Width, Height, Fresh);
   // The compositor still reads every buffer: this frame is left out, the next one shows what changed by then.
