@@ -5,7 +5,8 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 PREFIX     ?= /usr/local
 DESTDIR    ?=
-# One record of each make install, by PREFIX and DESTDIR, for make uninstall.
+# The records of make install into a DESTDIR, for make uninstall; an install without one keeps its record under
+# PREFIX, in share/pellimore/, where make clean does not reach it.
 INSTALL_RECORDS ?= $(BUILD)/installs
 BENCH_BUILD ?= build/bench
 FUZZ_BUILD ?= build/fuzz
@@ -19,31 +20,37 @@ DIST_TARBALL ?= $(BUILD)/pellimore-$(VERSION).tar.gz
 SOAK_TICKS ?= 1000000
 
 # What building and playing need; each of the other lists comes only with the targets that use it.
-BUILD_PACKAGES := cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+BUILD_PACKAGES := cmake g++ pkgconf libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
 # The Wayland client library, xkbcommon and libdecor that the game talks to beside SDL (libsdl2-dev brings them too).
 BUILD_PACKAGES += libwayland-dev libxkbcommon-dev libdecor-0-dev
 # The asset maker writes its PNGs through libpng.
 ASSET_PACKAGES := libpng-dev
 # The sound servers of the sound cases and benchmark, with the recorder and the session bus that WirePlumber needs.
 SOUND_PACKAGES := pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
-# The tools of make test and make e2e.
-TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
-                 fontconfig groff-base weston mutter dbus-daemon $(SWAY_PACKAGES) $(SOUND_PACKAGES)
 # sway headless for a tiling compositor, grim for its pictures, wtype for its keyboards, jq for its window tree.
 SWAY_PACKAGES := sway grim wtype jq
+# The tools of make test and make e2e.
+TEST_PACKAGES := $(ASSET_PACKAGES) libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils appstream \
+                 fontconfig groff-base weston xwayland mutter dbus-daemon $(SWAY_PACKAGES) $(SOUND_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev xvfb xdotool x11-utils openbox weston $(SWAY_PACKAGES) $(SOUND_PACKAGES)
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The release's own clang and the fuzzing runtime of that version (clang-14 on Debian 12, clang-19 on Debian 13).
+FUZZ_PACKAGES := clang libclang-rt-dev
 # Building the Debian package, and its check: the package unpacked and its game run under Xvfb.
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream xvfb xdotool x11-utils openbox \
                 imagemagick groff-base
+# Cross-building for Windows (MinGW-w64, the libraries from Debian's source packages through apt-get source), and
+# running the check program under Wine on Xvfb with a sound server.
+WINDOWS_PACKAGES := cmake g++-mingw-w64-x86-64-posix dpkg-dev python3 fonts-dejavu-core unzip wine64 wine xvfb openbox \
+                    xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
 PACKAGES ?= $(BUILD_PACKAGES)
 
 # The build directory keeps its own choice of tests once configured; a first configuration for playing needs no
-# test framework.
+# test framework. Each long step says what it is and how long it took, and shows its output only when it fails.
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF) >/dev/null
+            $$([ -f $(BUILD)/CMakeCache.txt ] || echo -DPELLIMORE_TESTS=OFF)
+QUIET := bash tests/quiet.sh
 
-.PHONY: all help run test test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
+.PHONY: all help run test test-distros test-build sanitizer-build unit e2e bench bench-long dist fuzz fuzz-build fuzz-deps soak deps test-deps bench-deps assets-deps deb-deps install uninstall deb deb-test \
         assets assets-preview docs screenshots clean
 
 all: $(BUILD)/pellimore
@@ -66,10 +73,12 @@ help:
 	  '  make fuzz           every libFuzzer target for FUZZ_SECONDS (default $(FUZZ_SECONDS)), side by side' \
 	  '  make fuzz-build     the libFuzzer targets alone, with clang, in $(FUZZ_BUILD)/' \
 	  '  make soak           a million ticks of random play under ASan + UBSan' \
+	  '  make test-distros   the unit tests in fresh Debian 12 and 13 chroots (SDL 2.26, 2.32, sdl2-compat), as root' \
 	  'Package' \
 	  '  make dist           $(DIST_TARBALL), the release tarball, the same bytes from the same commit' \
 	  '  make deb            the Debian source and binary packages in $(DEB_BUILD)/, then lintian on them' \
 	  '  make deb-test       make deb, then the package unpacked and its game run under Xvfb' \
+	  '  make windows        $(BUILD)/pellimore-$(VERSION)-win64.zip, the Windows check program (MinGW-w64; Wine runs it)' \
 	  'Measure' \
 	  '  make bench          start-up, memory, pacing, full screen, sound latency: one table, a few minutes, two cores' \
 	  '  make bench-long     the same with the long sound runs, among them drop-outs with every core busy' \
@@ -83,15 +92,7 @@ help:
 # Installs the Debian packages that are missing when we are root; otherwise names the one command that would, on one
 # line that can be run as it stands. Each package is named once, however many lists hold it.
 deps:
-	@missing=$$(for p in $(sort $(PACKAGES)); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done | xargs); \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing: $$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
-	  else \
-	    echo "Missing packages. Install them as root with:"; echo "  apt-get install -y $$missing"; exit 1; \
-	  fi; \
-	fi
+	@bash cmake/deps.sh $(sort $(PACKAGES))
 
 # make test builds and checks the Debian package too, and runs the fuzzers.
 test-deps:
@@ -107,21 +108,21 @@ deb-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 
 $(BUILD)/Makefile: CMakeLists.txt | deps
-	$(CONFIGURE)
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "configure" $(CONFIGURE)
 
 # Configures the build directory with its tests.
 test-build: test-deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_TESTS=ON >/dev/null
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "configure" cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPELLIMORE_TESTS=ON
 
 $(BUILD)/pellimore: deps $(BUILD)/Makefile FORCE
-	cmake --build $(BUILD) -j$(JOBS) --target pellimore
+	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS) --target pellimore
 
 run: $(BUILD)/pellimore
 	$(BUILD)/pellimore $(ARGS)
 
 # Quiet unless something fails: a line per step, CTest's results as progress marks and a summary, and every failure
 # in full. The sanitizer pass runs the unit tests and the real-window cases again against the ASan + UBSan build.
-QUIET := bash tests/quiet.sh
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
                  UBSAN_OPTIONS=print_stacktrace=1 E2E_TIME_SCALE=4
 
@@ -141,6 +142,14 @@ test: test-build
 	$(call RUN_FUZZERS,30)
 	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
 
+# The README's set-up, the build and the tests of DISTROS_LABELS (default unit; 'unit e2e install' for all but the
+# fuzzers and the sanitizers) in a fresh chroot for each stack under build/distros/: Debian 12 (SDL 2.26), Debian 13
+# with SDL 2.32 and with sdl2-compat on SDL 3; then one table. As root, from the Debian archive this machine uses.
+DISTROS_LABELS ?= unit
+test-distros:
+	@$(MAKE) --no-print-directory deps PACKAGES="debootstrap"
+	@DISTROS_LABELS="$(DISTROS_LABELS)" JOBS=$(JOBS) bash tests/distros.sh
+
 # The ASan + UBSan build of the game and its tests.
 sanitizer-build: test-deps
 	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
@@ -157,14 +166,17 @@ e2e: test-build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L e2e $(CTEST_ARGS)
 
 # Installs the game, its menu entry, icons, AppStream data, manual page and readme under PREFIX (DESTDIR works too),
-# and records in INSTALL_RECORDS what it put in place and which directories it made.
+# and records what it put in place and which directories it made. PREFIX and DESTDIR reach the script in its
+# environment, as they are, never through a shell line.
+install uninstall: export PREFIX := $(PREFIX)
+install uninstall: export DESTDIR := $(DESTDIR)
 install: $(BUILD)/pellimore
-	@bash cmake/installs.sh install $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
+	@bash cmake/installs.sh install $(BUILD) $(INSTALL_RECORDS)
 
 # Takes away what make install with the same PREFIX and DESTDIR put in place, and the directories it made once they
 # are empty; without such an install it says so and fails.
 uninstall:
-	@bash cmake/installs.sh uninstall $(BUILD) $(INSTALL_RECORDS) "$(PREFIX)" "$(DESTDIR)"
+	@bash cmake/installs.sh uninstall $(BUILD) $(INSTALL_RECORDS)
 
 # The release tarball of the tree, the same bytes from the same commit.
 dist:
@@ -195,6 +207,14 @@ deb: deb-deps
 # The package unpacked, its game run under Xvfb, its menu entry, icons, metainfo and manual page checked.
 deb-test: deb
 	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_$(DEB_VERSION)_$(DEB_ARCH).deb
+
+# The zip for Windows, the same bytes from the same commit: SDL2, SDL2_ttf and FreeType cross-built from Debian's
+# source packages once per version (build/windows-deps/), then the check program in build/windows/ with its DLLs,
+# licences and readme. tools/windows/wine_check.sh ZIP runs it under Wine.
+.PHONY: windows
+windows:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)"
+	@JOBS=$(JOBS) bash tools/windows/build.sh $(VERSION) $(BUILD)/pellimore-$(VERSION)-win64.zip
 
 # One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
 # sizes, the native Wayland window, the sway tile and scale 2, then the Google Benchmarks. make bench keeps to about
@@ -238,7 +258,7 @@ fuzz-deps:
 
 # Builds every libFuzzer target with clang (and the seed recorder), nothing else.
 fuzz-build: fuzz-deps
-	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang-14 CXX=clang++-14 cmake -S . \
+	@QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz build" sh -c 'CC=clang CXX=clang++ cmake -S . \
 	  -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_FUZZ=ON -DPELLIMORE_TESTS=OFF >/dev/null && \
 	  cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers'
 
@@ -304,6 +324,7 @@ docs: assets-deps $(BUILD)/Makefile
 	$(BUILD)/tools/write_docs .
 
 clean:
+	@bash cmake/installs.sh forget $(BUILD) $(INSTALL_RECORDS)
 	rm -rf $(BUILD)
 
 FORCE:

@@ -1,17 +1,10 @@
-# X11 for the real-window checks: Xvfb with openbox, the game's window on it, keys through XTEST, caption spies.
+# X11 for the real-window checks: Xvfb with openbox or alone, the game's window and its dialogs on it, keys through
+# XTEST, caption spies.
 # Sourced by lib.sh.
 
 # Starts Xvfb on a display it picks itself (so cases can run side by side) and openbox on it.
 start_x() {
-  local size=${1:-1024x768} fifo="$E2E_TMP/displayfd"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  E2E_PIDS+=($!)
-  local number
-  read -r -t "$E2E_START_SECONDS" number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-  export DISPLAY=":$number"
-  unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_VIDEO_X11_WMCLASS
+  start_bare_x "$@"
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_for "$E2E_START_SECONDS" wm_running || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
@@ -20,6 +13,20 @@ start_x() {
   local try
   for try in 1 2 3; do wm_frames_a_window && return 0; done
   fail "openbox framed no window: $(cat "$E2E_TMP/openbox.log")"
+}
+
+# Starts Xvfb alone, with no window manager, as a bare X session or a kiosk has it; sets DISPLAY and XVFB_PID.
+start_bare_x() {
+  local size=${1:-1024x768} fifo
+  fifo=$(mktemp -u "$E2E_TMP/displayfd.XXXXXX")
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  E2E_PIDS+=($!)
+  local number
+  read -r -t "$E2E_START_SECONDS" number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_VIDEO_X11_WMCLASS
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
@@ -82,6 +89,17 @@ game_window() {
 }
 
 game_focused() { [ "$(xdotool getwindowfocus)" = "$GAME_WIN" ]; }
+
+# A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
+# keeps a closed dialog's window, unmapped, for the next one: only a viewable one is open.
+dialog_window() {
+  local info
+  info=$(xwininfo -name "${1:-Information}" 2>/dev/null) || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" || return 1
+  DIALOG_WIN=$(awk '/Window id:/ {print $4}' <<<"$info") && [ -n "$DIALOG_WIN" ]
+}
+no_dialog() { ! dialog_window "$@"; }
+dialog_focused() { [ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]; }
 
 # Keys go through XTEST to the focused window, as from a keyboard.
 press() { xdotool key --delay 5 "$@"; }

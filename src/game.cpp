@@ -205,24 +205,31 @@ void TForm1::DrawStatusLine(const std::string& Text) {
   Canvas.Release();
 }
 
-void TForm1::DXTimer1Timer(TObject*, int LagCount) {
-  TDirectDrawSurface& Surface = *DXDraw1->Surface();
+namespace {
 
+// The steps of a frame tick, each as the handler below calls it.
+
+// The background picture, anchored to the board's cell (0, 0), so that it moves with the view.
+void DrawBackground(TForm1& Form, TDirectDrawSurface& Surface) {
+  TPictureCollectionItem& Background = Form.DXImageList1->Items[3];
   const int BackLeft = -(ViewX + 1) * CellSize, BackTop = -(ViewY + 1) * CellSize;
-  DXImageList1->Items[3].Draw(Surface, BackLeft, BackTop, 0);
+  Background.Draw(Surface, BackLeft, BackTop, 0);
   // At the larger cell size the 860-pixel picture no longer reaches the board's far cells. What it leaves uncovered
   // is given its border colour, as the smaller board shows there, rather than keeping old frames, whose stones and
   // trail would smear into bars.
   if (CellSize == 25) {
-    const int W = DXDraw1->Width(), H = DXDraw1->Height();
-    const int BackRight = BackLeft + DXImageList1->Items[3].Width(), BackBottom = BackTop + DXImageList1->Items[3].Height();
+    const int W = Form.DXDraw1->Width(), H = Form.DXDraw1->Height();
+    const int BackRight = BackLeft + Background.Width(), BackBottom = BackTop + Background.Height();
     const std::uint32_t Border = Surface.ColorMatch(RGB(24, 105, 35));
     Surface.FillRect(TRect{0, 0, W, BackTop}, Border);
     Surface.FillRect(TRect{0, BackBottom, W, H}, Border);
     Surface.FillRect(TRect{0, BackTop, BackLeft, BackBottom}, Border);
     Surface.FillRect(TRect{BackRight, BackTop, W, BackBottom}, Border);
   }
+}
 
+// The 16 x 16 cells of the view, column by column, as they stand before this tick's move.
+void DrawCells(TDirectDrawSurface& Surface) {
   for (int I = 1; I <= 16; ++I)
     for (int J = 1; J <= 16; ++J) {
       const TRect Square = Bounds((I - 1) * CellSize, (J - 1) * CellSize, CellSize, CellSize);
@@ -243,64 +250,92 @@ void TForm1::DXTimer1Timer(TObject*, int LagCount) {
           break;
       }
     }
+}
 
+// In play: one cell on, the direction turned on reaching the limits, so that the hero bounces between column (and
+// row) 1 and 41.
+void Move() {
+  ViewX += StepX;
+  if (ViewX == 32 || ViewX == -8) StepX = -StepX;
+  ViewY += StepY;
+  if (ViewY == 32 || ViewY == -8) StepY = -StepY;
+}
+
+// In play: one unit of energy a tick; below none the game is over, the next start a new game, and the screen shakes.
+void Drain() {
+  Energy -= 1;
+  if (Energy < 0) {
+    Energy = 0;
+    Level = 1;
+    GameState = gsGameOver;
+    ShakeTicks = 20;
+  }
+}
+
+// In play: the shield on the status line and the stones' colour, as the yellow stones taken so far leave them; the
+// line reads the state as the drain left it.
+void DrawShield(TForm1& Form, TDirectDrawSurface& Surface) {
+  if (StoneDamage == 0) {
+    Form.DrawStatusLine("sugar:" + Str(CubesCollected) + " | shild: TOP!");
+    StoneColor = Surface.ColorMatch(RGB(200, 30, 10));
+  } else if (StoneDamage < 0) {
+    Form.DrawStatusLine("sugar:" + Str(CubesCollected) + " | BERZERKER!!");
+    StoneColor = Surface.ColorMatch(RGB(20, 255, 20));
+  } else {
+    Form.DrawStatusLine("sugar:" + Str(CubesCollected) + " | shild:" + Str(1000 - StoneDamage));
+  }
+}
+
+// What the state the tick began in shows, and in play the rules: move, drain, shield.
+void StateStep(TForm1& Form, TDirectDrawSurface& Surface) {
   switch (GameState) {
     case gsReady:
       if (Level == 1) {
-        DXImageList1->Items[1].Draw(Surface, 0, 20, 0);
-        DrawStatusLine("best score:" + Str(BestScore) + " | hit space to go! F1 for help");
+        Form.DXImageList1->Items[1].Draw(Surface, 0, 20, 0);
+        Form.DrawStatusLine("best score:" + Str(BestScore) + " | hit space to go! F1 for help");
       } else {
-        DrawStatusLine("level:" + Str(Level) + " | hit space to go! F1 for help");
+        Form.DrawStatusLine("level:" + Str(Level) + " | hit space to go! F1 for help");
       }
       break;
     case gsPlaying:
-      ViewX += StepX;
-      if (ViewX == 32 || ViewX == -8) StepX = -StepX;
-      ViewY += StepY;
-      if (ViewY == 32 || ViewY == -8) StepY = -StepY;
-
-      Energy -= 1;
-      if (Energy < 0) {
-        Energy = 0;
-        Level = 1;
-        GameState = gsGameOver;
-        ShakeTicks = 20;
-      }
-
-      if (StoneDamage == 0) {
-        DrawStatusLine("sugar:" + Str(CubesCollected) + " | shild: TOP!");
-        StoneColor = Surface.ColorMatch(RGB(200, 30, 10));
-      } else if (StoneDamage < 0) {
-        DrawStatusLine("sugar:" + Str(CubesCollected) + " | BERZERKER!!");
-        StoneColor = Surface.ColorMatch(RGB(20, 255, 20));
-      } else {
-        DrawStatusLine("sugar:" + Str(CubesCollected) + " | shild:" + Str(1000 - StoneDamage));
-      }
+      Move();
+      Drain();
+      DrawShield(Form, Surface);
       break;
     case gsGameOver:
-      DrawStatusLine("score:" + Str(Score) + " | game over | enter to restart, esc to exit");
+      Form.DrawStatusLine("score:" + Str(Score) + " | game over | enter to restart, esc to exit");
       break;
     case gsStageCleared:
-      DrawStatusLine("score:" + Str(Score) + "! all cubes collected! return for next stage");
+      Form.DrawStatusLine("score:" + Str(Score) + "! all cubes collected! return for next stage");
       break;
   }
+}
 
-  if (ShakeTicks > 0) {
-    ShakeTicks -= 1;
-    if (ShakeTicks != 0) {
-      DXDraw1->SetTop(DrawTop + RandomBelow(7) - 4);
-      DXDraw1->SetLeft(DrawLeft + RandomBelow(7) - 4);
-    } else {
-      DXDraw1->SetTop(DrawTop);
-      DXDraw1->SetLeft(DrawLeft);
-    }
+// After a game over the drawing control jumps about its home, the top's offset drawn first, and is back home on the
+// last tick of the shake.
+void Shake(TDXDraw& Draw) {
+  if (ShakeTicks <= 0) return;
+  ShakeTicks -= 1;
+  if (ShakeTicks != 0) {
+    Draw.SetTop(DrawTop + RandomBelow(7) - 4);
+    Draw.SetLeft(DrawLeft + RandomBelow(7) - 4);
+  } else {
+    Draw.SetTop(DrawTop);
+    Draw.SetLeft(DrawLeft);
   }
+}
 
-  DXImageList1->Items[HeroPicture].Draw(Surface, 8 * CellSize, 8 * CellSize, 0);
+// The hero in the middle of the view.
+void DrawHero(TForm1& Form, TDirectDrawSurface& Surface) {
+  Form.DXImageList1->Items[HeroPicture].Draw(Surface, 8 * CellSize, 8 * CellSize, 0);
+}
 
+// The item on the hero's cell, in every state: its sound first, then what it does; the tenth sugar cube clears the
+// stage, even on the tick whose drain ended the game.
+void PickUp(TDXWaveList& Waves) {
   switch (Board[ViewX + 9][ViewY + 9]) {
     case ckSugarCube:
-      DXWaveList1->Items[0].Play(false);
+      Waves.Items[0].Play(false);
       Energy += 210;
       Score += 100;
       CubesCollected += 1;
@@ -311,38 +346,63 @@ void TForm1::DXTimer1Timer(TObject*, int LagCount) {
       }
       break;
     case ckRedStone:
-      DXWaveList1->Items[1].Play(false);
+      Waves.Items[1].Play(false);
       Energy -= StoneDamage;
       break;
     case ckYellowStone:
-      DXWaveList1->Items[2].Play(false);
+      Waves.Items[2].Play(false);
       StoneDamage -= 200;
       Score += 200;
       break;
     default:
       break;
   }
+}
 
-  Board[ViewX + 9][ViewY + 9] = ckTrail;
+// The hero's cell becomes trail, which takes the item just picked up (and the start mark on a level's first tick).
+void LeaveTrail() { Board[ViewX + 9][ViewY + 9] = ckTrail; }
 
-  DXDraw1->Flip();
+// With -fps: the frame rate wanted, the one measured, and how many intervals this tick came after the last.
+void ShowFrameRate(TForm1& Form, int LagCount) {
+  if (!ShowFps) return;
+  Form.SetCaption("wanted fps: " + Str(std::lround(std::nearbyint(1000.0 / Form.DXTimer1->Interval()))) +
+                  " | real fps: " + Str(Form.DXTimer1->FrameRate()) + " | lag: " + Str(LagCount));
+}
 
-  if (ShowFps)
-    SetCaption("wanted fps: " + Str(std::lround(std::nearbyint(1000.0 / DXTimer1->Interval()))) +
-               " | real fps: " + Str(DXTimer1->FrameRate()) + " | lag: " + Str(LagCount));
-
-  if (SpeedCheck && GameState == gsPlaying && DXTimer1->FrameRate() < 38 && StoneDamage > 0) {
+// 99 slow ticks in a row in play, while red stones still cost energy, bring the warning once; the timer waits for
+// its answer.
+void CheckSpeed(TDXTimer& Timer) {
+  if (SpeedCheck && GameState == gsPlaying && Timer.FrameRate() < 38 && StoneDamage > 0) {
     SlowTicks += 1;
     if (SlowTicks == 99) {
-      DXTimer1->SetEnabled(false);
+      Timer.SetEnabled(false);
       if (MessageDlg(SlowMachineText, mtWarning, {mbOK}, 0) == mrOk) {
         SpeedCheck = false;
-        DXTimer1->SetEnabled(true);
+        Timer.SetEnabled(true);
       }
     }
   } else {
     SlowTicks = 0;
   }
+}
+
+}  // namespace
+
+// One frame. The order of the steps is the game's: the frame shows the board and the hero as they stood before the
+// move, with the status line after it; the game-over test comes before the pickup; the frame is shown only once the
+// rules have run, and the caption and the speed check come last.
+void TForm1::DXTimer1Timer(TObject*, int LagCount) {
+  TDirectDrawSurface& Surface = *DXDraw1->Surface();
+  DrawBackground(*this, Surface);
+  DrawCells(Surface);
+  StateStep(*this, Surface);
+  Shake(*DXDraw1);
+  DrawHero(*this, Surface);
+  PickUp(*DXWaveList1);
+  LeaveTrail();
+  DXDraw1->Flip();
+  ShowFrameRate(*this, LagCount);
+  CheckSpeed(*DXTimer1);
 }
 
 void TForm1::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {

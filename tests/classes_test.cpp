@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -24,6 +25,24 @@ TEST(StandardError, EachMessageIsOneLineWithThePrefixAndItsControlBytesEscaped) 
     ::testing::internal::CaptureStderr();
     Say(C.Text);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), C.Line) << C.Name;
+  }
+}
+
+// SDL's reason for a failed allocation ends the program with that line and exit code 1, from wherever it is said;
+// the words elsewhere in a line are a message like any other.
+TEST(StandardError, OutOfMemoryIsTheLastLine) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        Say("no window surface to present into: Out of memory");
+        Say("still here");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "^pellimore: no window surface to present into: Out of memory\n$");
+  for (const char* Text : {"Out of memory soon", "out of memory", "the wave is too long"}) {
+    ::testing::internal::CaptureStderr();
+    Say(Text);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("pellimore: ") + Text + "\n");
   }
 }
 

@@ -25,7 +25,8 @@ TEST(DesktopOffTheWindowSystems, EveryCallAnswersForNoneAndSaysNothing) {
   for (const std::int32_t Sym : {SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_SPACE, SDLK_a})
     EXPECT_FALSE(KeyDownNow(Window, Sym)) << Sym;
   EXPECT_TRUE(ReleasedByWindowManager(Window));
-  EXPECT_TRUE(AwaitReleaseByWindowManager(Window, 0));
+  ReturnFocusTo(Window);
+  ReturnFocusTo(nullptr);
   AskFixedSize(Window);
   AskFixedSize(nullptr);
   WatchDisplayOf(Window);

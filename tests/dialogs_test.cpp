@@ -3,6 +3,7 @@
 #include "captured.h"
 #include "GameFixture.h"
 #include "font_trouble.h"
+#include "test_fonts.h"
 
 #include <SDL.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -531,37 +533,29 @@ TEST_F(DialogTest, WhereTheSystemsFontsFailTheInstructionsShowInTheProgramsOwnFo
 }
 
 // The address space limited to a little more than the game holds (ulimit -v): F1 ends the program with exit code
-// 1 and a last line saying why, before the dialog asks the window system for anything (where an allocation that
-// fails inside Xlib aborts in xcb or waits for good); the game never goes on without its dialog. In a process of
-// the test binary's own; exits 0 when all was as it should be.
+// 1 and a line saying why, before the dialog asks the window system for anything (where an allocation that fails
+// inside Xlib aborts in xcb or waits for good); the game never goes on without its dialog. In a process of the test
+// binary's own, which ends as the program would.
 [[noreturn]] void PressF1WithTooLittleMemory() {
-  std::string Wrong;
-  {
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    rlim_t Size = 0;
-    while (std::getline(Status, Line))
-      if (Line.rfind("VmSize:", 0) == 0) Size = std::stoull(Line.substr(7)) * 1024;
-    rlimit Old{};
-    getrlimit(RLIMIT_AS, &Old);
-    TCapturedStderr Said;
-    if (Size == 0) Wrong += "no size of the address space\n";
-    const rlimit Tight{Size + (512 << 10), Old.rlim_max};
-    if (Size && setrlimit(RLIMIT_AS, &Tight) != 0) Wrong += "cannot limit the address space\n";
-    PushKey(Form1->Handle(), SDLK_F1);
-    Application->ProcessMessages();
-    const bool Open = ActiveMessageForm() != nullptr;
-    setrlimit(RLIMIT_AS, &Old);
-    const std::string Text = Said.Take();
-    const std::string Last = Text.substr(Text.rfind('\n', Text.size() - 2) + 1);
-    if (!Application->Terminated() || Application->ExitCode() != 1)
-      Wrong += "the program goes on (exit code " + std::to_string(Application->ExitCode()) + "); said: " + Text + "\n";
-    if (Open) Wrong += "a dialog is open\n";
-    if (Last.rfind("pellimore: too little memory to show the dialog: ", 0) != 0) Wrong += "the last line: " + Last;
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  rlim_t Size = 0;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmSize:", 0) == 0) Size = std::stoull(Line.substr(7)) * 1024;
+  rlimit Old{};
+  getrlimit(RLIMIT_AS, &Old);
+  const rlimit Tight{Size + (512 << 10), Old.rlim_max};
+  if (Size == 0 || setrlimit(RLIMIT_AS, &Tight) != 0) {
+    std::fputs("cannot limit the address space\n", stderr);
+    std::_Exit(2);
   }
-  std::fputs(Wrong.c_str(), stderr);
+  PushKey(Form1->Handle(), SDLK_F1);
+  Application->ProcessMessages();
+  setrlimit(RLIMIT_AS, &Old);
+  if (ActiveMessageForm()) std::fputs("a dialog is open\n", stderr);
+  if (!Application->Terminated()) std::fputs("the program goes on\n", stderr);
   std::fflush(stderr);
-  std::_Exit(Wrong.empty() ? 0 : 1);
+  std::_Exit(Application->Terminated() && !ActiveMessageForm() ? Application->ExitCode() : 2);
 }
 
 TEST_F(DialogTest, TooLittleMemoryForADialogEndsTheProgramWithExitCode1AndALineSayingWhy) {
@@ -569,7 +563,72 @@ TEST_F(DialogTest, TooLittleMemoryForADialogEndsTheProgramWithExitCode1AndALineS
   GTEST_SKIP() << "no limit on the address space fits the sanitizers' shadow memory";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(PressF1WithTooLittleMemory(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(PressF1WithTooLittleMemory(), ::testing::ExitedWithCode(1),
+              "pellimore: Cannot show the dialog: [^\n]*Out of memory\n$");
+}
+
+// The faces a desktop may offer for MS Sans Serif. Each line of the instructions and of the slow-machine warning
+// shows its letters in the text's column (right of the icon, inside the margin) and above the button, each in its
+// own band of rows, and the button's label lies inside the button's face.
+class DialogFontTest : public DialogTest, public ::testing::WithParamInterface<TSubstitute> {};
+
+INSTANTIATE_TEST_SUITE_P(Substitutes, DialogFontTest, ::testing::ValuesIn(Substitutes), SubstituteName);
+
+TEST_P(DialogFontTest, EveryLineAndTheButtonsLabelFitTheirPlaces) {
+  const std::string File = InstalledFile(GetParam());
+  if (File.empty()) GTEST_SKIP() << GetParam().Family << " is not installed here (" << GetParam().Package << ")";
+  const TTestFonts Fonts({File}, GetParam().Family);
+  ASSERT_TRUE(Fonts.Ready());
+  const std::string Found = TCanvasFont::FindFile("MS Sans Serif");
+  ASSERT_FALSE(Found.empty());
+  ASSERT_EQ(std::filesystem::canonical(Found), std::filesystem::canonical(File)) << "another face for the dialogs";
+  for (const std::string* Text : {&Instructions, &SlowMachine}) {
+    SCOPED_TRACE(Text->substr(0, 12));
+    int Checked = 0;
+    TScript Script({[&](TMessageForm& F) {
+      ++Checked;
+      EXPECT_EQ(Joined(F.Lines()), *Text);
+      SDL_Surface* S = F.Picture();
+      int BX, BY, BW, BH;
+      F.ButtonBounds(BX, BY, BW, BH);
+      const auto Dark = [&](int X, int Y) { return Red(PixelOf(S, X, Y)) < 128; };
+      const auto InIcon = [](int X, int Y) { return X >= 12 && X < 44 && Y >= 12 && Y < 44; };
+      const auto InButton = [&](int X, int Y) { return X >= BX && X < BX + BW && Y >= BY && Y < BY + BH; };
+      // Rows with letters, top to bottom, and the bands they make: one a line.
+      std::vector<int> Bands;
+      bool InBand = false;
+      int Misplaced = 0;
+      for (int Y = 0; Y < S->h; ++Y) {
+        bool Any = false;
+        for (int X = 0; X < S->w; ++X) {
+          if (!Dark(X, Y) || InIcon(X, Y) || InButton(X, Y)) continue;
+          Any = true;
+          if (!(X >= 56 && X < S->w - 12 && Y >= 12 && Y < BY) && Misplaced++ == 0)
+            ADD_FAILURE() << "a letter out of place at " << X << ", " << Y;
+        }
+        if (Any && !InBand) Bands.push_back(Y);
+        InBand = Any;
+      }
+      EXPECT_EQ(Misplaced, 0);
+      EXPECT_EQ(Bands.size(), F.Lines().size()) << "lines run into each other, or one is missing";
+      // "OK" inside the dotted focus mark; between it and the frame nothing but the face.
+      int Label = 0, Astray = 0;
+      for (int Y = BY + 2; Y < BY + BH - 2; ++Y)
+        for (int X = BX + 2; X < BX + BW - 2; ++X) {
+          if (Y == BY + 4 || Y == BY + BH - 5 || X == BX + 4 || X == BX + BW - 5 || !Dark(X, Y)) continue;
+          if (X > BX + 4 && X < BX + BW - 5 && Y > BY + 4 && Y < BY + BH - 5)
+            ++Label;
+          else
+            ++Astray;
+        }
+      EXPECT_GT(Label, 20) << "no label on the button";
+      EXPECT_EQ(Astray, 0) << "the label reaches past the focus mark";
+      PushKey(F.Handle(), SDLK_RETURN);
+      return true;
+    }});
+    EXPECT_EQ(MessageDlg(*Text, Text == &Instructions ? mtInformation : mtWarning, {mbOK}, 0), mrOk);
+    EXPECT_EQ(Checked, 1);
+  }
 }
 
 TEST_F(DialogTest, ThePointerShowsWhileADialogIsOpen) {

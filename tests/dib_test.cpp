@@ -148,6 +148,56 @@ TEST(Dib, IndexedBitmapsDecodeToAnIndexedSurfaceWithTheirTable) {
   EXPECT_EQ(RGB(E3.r, E3.g, E3.b), RGB(24, 105, 35));
 }
 
+// The surfaces SDL 3 decodes 1- and 4-bit bitmaps to, either bit order, made here with SDL 2 itself: each becomes a
+// byte a pixel, every pixel keeping its index and colour.
+TEST(Dib, NarrowIndexedSurfacesBecomeABytePerPixel) {
+  const struct {
+    const char* Name;
+    Uint32 Format;
+    int Bits, Width;
+    Bytes Rows[2];
+    std::vector<int> Indices[2];
+  } Cases[] = {
+      {"4 bits, high first", SDL_PIXELFORMAT_INDEX4MSB, 4, 5, {{0x01, 0x23, 0x40}, {0x32, 0x10, 0x00}},
+       {{0, 1, 2, 3, 4}, {3, 2, 1, 0, 0}}},
+      {"4 bits, low first", SDL_PIXELFORMAT_INDEX4LSB, 4, 5, {{0x10, 0x32, 0x04}, {0x23, 0x01, 0x00}},
+       {{0, 1, 2, 3, 4}, {3, 2, 1, 0, 0}}},
+      {"1 bit, high first", SDL_PIXELFORMAT_INDEX1MSB, 1, 10, {{0xB3, 0x80}, {0x00, 0x40}},
+       {{1, 0, 1, 1, 0, 0, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}},
+      {"1 bit, low first", SDL_PIXELFORMAT_INDEX1LSB, 1, 10, {{0xCD, 0x01}, {0x00, 0x02}},
+       {{1, 0, 1, 1, 0, 0, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}},
+  };
+  const SDL_Color Colors[] = {{10, 20, 30, 255}, {200, 100, 50, 255}, {0, 255, 0, 255}, {255, 0, 255, 255},
+                              {1, 2, 3, 255}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SDL_Surface* Narrow = SDL_CreateRGBSurfaceWithFormat(0, C.Width, 2, C.Bits, C.Format);
+    ASSERT_NE(Narrow, nullptr) << SDL_GetError();
+    const int Entries = std::min(1 << C.Bits, 5);
+    ASSERT_EQ(SDL_SetPaletteColors(Narrow->format->palette, Colors, 0, Entries), 0) << SDL_GetError();
+    for (int Y = 0; Y < 2; ++Y)
+      std::memcpy(static_cast<std::uint8_t*>(Narrow->pixels) + Y * Narrow->pitch, C.Rows[Y].data(), C.Rows[Y].size());
+    SDL_Surface* Wide = WithBytePixels(Narrow);
+    ASSERT_NE(Wide, nullptr) << SDL_GetError();
+    EXPECT_EQ(Wide->format->BitsPerPixel, 8);
+    ASSERT_EQ(Wide->w, C.Width);
+    ASSERT_EQ(Wide->h, 2);
+    for (int Y = 0; Y < 2; ++Y)
+      for (int X = 0; X < C.Width; ++X) {
+        const int Index = static_cast<const std::uint8_t*>(Wide->pixels)[Y * Wide->pitch + X];
+        ASSERT_EQ(Index, C.Indices[Y][std::size_t(X)]) << "at (" << X << ", " << Y << ")";
+        const SDL_Color Got = Wide->format->palette->colors[Index];
+        EXPECT_EQ(RGB(Got.r, Got.g, Got.b), RGB(Colors[Index].r, Colors[Index].g, Colors[Index].b));
+      }
+    SDL_FreeSurface(Wide);
+  }
+  // A byte a pixel already: the very surface.
+  SDL_Surface* Eight = SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 8, SDL_PIXELFORMAT_INDEX8);
+  ASSERT_NE(Eight, nullptr);
+  EXPECT_EQ(WithBytePixels(Eight), Eight);
+  SDL_FreeSurface(Eight);
+}
+
 TEST(Dib, PixelOutsideThePictureIsAnError) {
   const auto P = ReadPictureData(hero_dib.Bytes());
   ASSERT_NE(P, nullptr);

@@ -342,6 +342,9 @@ protected:
   void SetUp() override {
     setenv("PELLIMORE_PRESENTATION", "renderer", 1);
     TFrameTest::SetUp();
+    // The window's events first, as the message loop takes them before the first tick: SDL 3's software renderer
+    // (under sdl2-compat) shows the first frame after the switch to full screen only at the window's old size.
+    Application->ProcessMessages();
   }
   void TearDown() override {
     TFrameTest::TearDown();

@@ -1,10 +1,16 @@
-// The application's handling of errors raised by handlers and ticks, and a drawing surface that cannot start.
+// The application's handling of errors raised by handlers and ticks, a drawing surface that cannot start, and the
+// window's scale lowered to what the screen holds.
 #include "captured.h"
 #include "FormDefinition.h"
+#include "private_x.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -107,6 +113,72 @@ TEST(DrawingSurface, WithoutAFullScreenTheStartFailsAndTheProgramEndsWithExitCod
   Draw->Flip();  // presenting a surface that does not exist does nothing
   Draw->Initialize();
   EXPECT_FALSE(Draw->Initialized()) << "the start is not tried again";
+}
+
+// A factor, asked (--scale=) or the desktop's, at which the window with its frame would not fit the screen's free
+// area is lowered to the largest that fits, in one line; one that fits, and factor 1, stay as they are. On real X
+// screens (Xvfb, no window manager: the free area is the whole screen).
+TEST(WindowScale, AFactorTheScreenCannotHoldIsLoweredToTheLargestThatFitsInOneLine) {
+  const std::optional<std::string> KeptGdk =
+      std::getenv("GDK_SCALE") ? std::optional<std::string>(std::getenv("GDK_SCALE")) : std::nullopt;
+  const struct {
+    const char* Screen;
+    int Asked;        // --scale=, 0 for none
+    const char* Gdk;  // GDK_SCALE, the desktop's scale, or null
+    TBorderStyle Border;
+    int Client;  // the client area's side
+    int Side;    // the window's side, as shown
+    const char* Said;
+  } Cases[] = {
+      {"640x480x24", 2, nullptr, bsToolWindow, 320, 320,
+       "pellimore: --scale=2 does not fit the screen (640 x 480); using 1\n"},
+      {"640x480x24", 2, nullptr, bsToolWindow, 400, 400,
+       "pellimore: --scale=2 does not fit the screen (640 x 480); using 1\n"},
+      {"1024x768x24", 8, nullptr, bsToolWindow, 320, 640,
+       "pellimore: --scale=8 does not fit the screen (1024 x 768); using 2\n"},
+      {"1024x768x24", 0, "99999", bsToolWindow, 320, 640,
+       "pellimore: the desktop's scale of 8 does not fit the screen (1024 x 768); using 2\n"},
+      {"1024x768x24", 2, nullptr, bsToolWindow, 400, 400,
+       "pellimore: --scale=2 does not fit the screen (1024 x 768); using 1\n"},
+      {"1024x768x24", 2, nullptr, bsToolWindow, 320, 640, ""},
+      {"1024x768x24", 0, "2", bsToolWindow, 320, 640, ""},
+      // Without a frame the window may fill the screen exactly, not one row more.
+      {"1024x768x24", 2, nullptr, bsNone, 384, 768, ""},
+      {"1024x768x24", 3, nullptr, bsNone, 385, 385,
+       "pellimore: --scale=3 does not fit the screen (1024 x 768); using 1\n"},
+      {"640x480x24", 1, nullptr, bsToolWindow, 500, 500, ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Screen << ", --scale=" << C.Asked << ", GDK_SCALE "
+                                    << (C.Gdk ? C.Gdk : "unset") << ", client " << C.Client);
+    TPrivateX Server(C.Screen);
+    if (!Server.Up()) GTEST_SKIP() << "no Xvfb to run the test on";
+    if (C.Gdk)
+      setenv("GDK_SCALE", C.Gdk, 1);
+    else
+      unsetenv("GDK_SCALE");
+    TApplication App;
+    App.Scale = C.Asked;
+    App.Initialize();
+    ASSERT_FALSE(App.Terminated());
+    TPlainForm* Form = nullptr;
+    App.CreateForm(Form);
+    Form->SetBorderStyle(C.Border);
+    Form->SetClientWidth(C.Client);
+    Form->SetClientHeight(C.Client);
+    TCapturedStderr Captured;
+    Form->Show();
+    EXPECT_EQ(Captured.Take(), C.Said);
+    int W = 0, H = 0;
+    SDL_GetWindowSize(Form->Handle(), &W, &H);
+    EXPECT_EQ(W, C.Side);
+    EXPECT_EQ(H, C.Side);
+    EXPECT_EQ(App.Scale, C.Side / C.Client) << "the dialogs take the lowered factor too";
+  }
+  if (KeptGdk)
+    setenv("GDK_SCALE", KeptGdk->c_str(), 1);
+  else
+    unsetenv("GDK_SCALE");
 }
 
 }  // namespace

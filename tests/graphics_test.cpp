@@ -46,11 +46,16 @@ public:
     FDir = Dir;
     FFifo = FDir + "/fonts.conf";
     if (mkfifo(FFifo.c_str(), 0600) != 0) return;
+    if (const char* Old = std::getenv("FONTCONFIG_FILE")) FOld = Old;
     setenv("FONTCONFIG_FILE", FFifo.c_str(), 1);
     FReady = true;
   }
   ~TSilentConfig() {
-    unsetenv("FONTCONFIG_FILE");
+    // The configuration the tests' own fonts set, where there is one.
+    if (FOld.empty())
+      unsetenv("FONTCONFIG_FILE");
+    else
+      setenv("FONTCONFIG_FILE", FOld.c_str(), 1);
     // A reader still waiting in open() is let through to an empty file, so that no process stays behind.
     GiveAnEnd();
     std::error_code Ignored;
@@ -76,7 +81,7 @@ public:
   const std::string& Dir() const { return FDir; }
 
 private:
-  std::string FDir, FFifo;
+  std::string FDir, FFifo, FOld;
   bool FReady = false;
 };
 

@@ -2,6 +2,7 @@
 #include "captured.h"
 #include "drawing_fixture.h"
 #include "Graphics.h"
+#include "test_fonts.h"
 
 #include <cstdio>
 
@@ -225,6 +226,62 @@ TEST_P(TTextTest, NearlyTheSameTextGivesOtherPixels) {
   for (const char* Wrong : {"sugar:0 | shild:20O", "sugar:0 |  shild:200", "sugar:0| shild:200", "Sugar:0 | shild:200",
                             "sugar:0 | shield:200", " sugar:0 | shild:200"})
     EXPECT_NE(Drawn(Wrong), Right) << Wrong;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The faces a desktop may offer for verdana. In each layout every text of the line shows its letters inside the
+// darkened strip, whole within the surface, and in play clear of the energy box, which it would otherwise cover.
+
+class TStatusLineFontTest : public ::testing::TestWithParam<TSubstitute> {};
+
+INSTANTIATE_TEST_SUITE_P(Substitutes, TStatusLineFontTest, ::testing::ValuesIn(Substitutes), SubstituteName);
+
+TEST_P(TStatusLineFontTest, EachTextFitsItsStrip) {
+  const std::string File = InstalledFile(GetParam());
+  if (File.empty()) GTEST_SKIP() << GetParam().Family << " is not installed here (" << GetParam().Package << ")";
+  const TTestFonts Fonts({File}, GetParam().Family);
+  ASSERT_TRUE(Fonts.Ready());
+  const std::string Found = TCanvasFont::FindFile("verdana");
+  ASSERT_FALSE(Found.empty());
+  ASSERT_EQ(std::filesystem::canonical(Found), std::filesystem::canonical(File)) << "another face for verdana";
+  for (const TLayout& L : Layouts) {
+    SCOPED_TRACE(L.Name);
+    TGame Game(L.Option ? std::vector<std::string>{L.Option} : std::vector<std::string>{});
+    TDirectDrawSurface& S = *Form1->DXDraw1->Surface();
+    const int Rows = 40;
+    const auto Drawn = [&](const std::string& Text) {
+      S.Fill(S.ColorMatch(RGB(40, 120, 60)));
+      Form1->DrawStatusLine(Text);
+      std::vector<std::uint32_t> P;
+      for (int Y = 0; Y < Rows; ++Y)
+        for (int X = 0; X < S.Width(); ++X) P.push_back(S.Pixel(X, Y));
+      return P;
+    };
+    for (const TTextCase& C : TextCases) {
+      SCOPED_TRACE(C.Text);
+      GameState = C.After;
+      Energy = 999;
+      StoneDamage = 800;
+      const std::vector<std::uint32_t> Blank = Drawn(""), Shown = Drawn(C.Text);
+      int Left = S.Width(), Right = -1, Bottom = -1;
+      for (int Y = 0; Y < Rows; ++Y)
+        for (int X = 0; X < S.Width(); ++X)
+          if (Shown[std::size_t(Y * S.Width() + X)] != Blank[std::size_t(Y * S.Width() + X)]) {
+            Left = std::min(Left, X);
+            Right = std::max(Right, X);
+            Bottom = std::max(Bottom, Y);
+          }
+      ASSERT_GE(Right, 0) << "no letters";
+      EXPECT_GE(Left, 3);
+      EXPECT_LT(Bottom, 15) << "letters below the strip";
+      int W = 0, H = 0;
+      S.Canvas().TextExtent(C.Text, W, H);
+      EXPECT_LE(3 + W, S.Width()) << "cut at the right edge";
+      if (C.After == gsPlaying) {
+        EXPECT_LT(Right, 150) << "over the energy box";
+      }
+    }
+  }
 }
 
 }  // namespace

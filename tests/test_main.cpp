@@ -1,7 +1,10 @@
 // Runs the unit tests on SDL's headless drivers, so that they need no display and no sound card, whatever the shell
-// that started them has set.
+// that started them has set, and with fonts of their own.
+#include "test_fonts.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -24,5 +27,11 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::testing::InitGoogleTest(&argc, argv);
+  // The measures and pictures of text are DejaVu Sans's, whichever fonts the desktop has installed.
+  const TTestFonts Fonts(DejaVuFiles());
+  if (!Fonts.Ready()) {
+    std::fprintf(stderr, "cannot set up the tests' own fonts from " PELLIMORE_TEST_FONTS "\n");
+    return 1;
+  }
   return RUN_ALL_TESTS();
 }

@@ -55,6 +55,7 @@ void ShowFramesToACompositorThatHoldsThem() {
   ASSERT_TRUE(Stub.Up()) << "no compositor of the test's own";
   TOnWayland Wayland;
   TGame Game;
+  ASSERT_FALSE(Application->Terminated()) << "the game did not start on the tests' compositor";
   ASSERT_NE(Form1->Handle(), nullptr);
   ASSERT_STREQ(Form1->Presentation(), "shm");
   ASSERT_TRUE(OnWayland(Form1->Handle()));
@@ -111,6 +112,96 @@ void ShowFramesToACompositorThatHoldsThem() {
   EXPECT_EQ(Differ, 0);
 }
 
+// The compositor tiles the window, floats it again (at the size it remembers, then leaving the size to the window),
+// and makes it full screen and back: each frame after a configure is a buffer of the size the configure gives, or of
+// the window's own where the window floats. SDL 2.26 took the tile's size for the window's own and went on drawing
+// it in the floating frame.
+void FollowEveryConfigure() {
+  TStubCompositor Stub;
+  ASSERT_TRUE(Stub.Up()) << "no compositor of the test's own";
+  TOnWayland Wayland;
+  TGame Game;
+  ASSERT_FALSE(Application->Terminated()) << "the game did not start on the tests' compositor";
+  ASSERT_STREQ(Form1->Presentation(), "shm");
+  const std::uint32_t Window = WaylandSurfaceId(Form1->Handle());
+  ClearBoard();
+  GameState = gsPlaying;
+  Energy = 100000;
+  SpeedCheck = false;
+  // The size of the last buffer shown a few frames after the configure, every buffer let go of meanwhile.
+  const auto ShownAfter = [&](int Width, int Height, std::vector<std::uint32_t> States) {
+    Stub.Configure(Width, Height, std::move(States));
+    for (int I = 0; I < 4; ++I) {
+      EXPECT_TRUE(WaitForCompositor(Form1->Handle()));
+      Stub.ReleaseAll();
+      Application->ProcessMessages();
+      Tick();
+    }
+    EXPECT_TRUE(WaitForCompositor(Form1->Handle()));
+    const TStubCompositor::TRecord Seen = Stub.Record();
+    const auto Last = Seen.LastShown.find(Window);
+    return Last == Seen.LastShown.end() ? std::pair(0, 0) : std::pair(Last->second.Width, Last->second.Height);
+  };
+  constexpr std::uint32_t Fullscreen = 2, TiledLeft = 5, TiledRight = 6, TiledTop = 7, TiledBottom = 8;
+  const std::vector<std::uint32_t> Tiled{TiledLeft, TiledRight, TiledTop, TiledBottom};
+  EXPECT_EQ(ShownAfter(1280, 800, Tiled), std::pair(1280, 800)) << "tiled";
+  EXPECT_EQ(ShownAfter(320, 320, {}), std::pair(320, 320)) << "floating again at the size the compositor remembers";
+  EXPECT_EQ(ShownAfter(1280, 800, Tiled), std::pair(1280, 800)) << "tiled again";
+  EXPECT_EQ(ShownAfter(0, 0, {}), std::pair(320, 320)) << "floating, the size left to the window";
+  EXPECT_EQ(ShownAfter(1024, 768, {Fullscreen}), std::pair(1024, 768)) << "full screen";
+  EXPECT_EQ(ShownAfter(0, 0, {}), std::pair(320, 320)) << "floating after full screen";
+  EXPECT_EQ(ShownAfter(1280, 800, Tiled), std::pair(1280, 800)) << "tiled before full screen";
+  EXPECT_EQ(ShownAfter(1024, 768, {Fullscreen}), std::pair(1024, 768)) << "full screen from the tile";
+  EXPECT_EQ(ShownAfter(320, 320, {}), std::pair(320, 320)) << "floating after the tile's full screen";
+}
+
+// An output scale and what the window gets there: its size in points, its buffer in pixels, the picture's factor.
+struct TScaleCase {
+  const char* Name;
+  double Scale;
+  int Points, Pixels, Factor;
+};
+TScaleCase ScaleCase{};
+
+// At a fractional scale the window is fitted so that its buffer holds the picture a whole number of times, the number
+// nearest the scale, in the fewest points that are whole pixels; the picture is the game's, each pixel a block of
+// that many, with what is left over (a pixel or two) black around it. A whole scale leaves the window at its size.
+void FitTheWindowToTheScale() {
+  TStubCompositor Stub({.Scale = ScaleCase.Scale});
+  ASSERT_TRUE(Stub.Up()) << "no compositor of the test's own";
+  TOnWayland Wayland;
+  TGame Game;
+  ASSERT_FALSE(Application->Terminated()) << "the game did not start on the tests' compositor";
+  ASSERT_STREQ(Form1->Presentation(), "shm");
+  const std::uint32_t Window = WaylandSurfaceId(Form1->Handle());
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_TRUE(WaitForCompositor(Form1->Handle()));
+    Stub.ReleaseAll();
+    Application->ProcessMessages();
+    Tick();
+  }
+  EXPECT_TRUE(WaitForCompositor(Form1->Handle()));
+  int Width = 0, Height = 0;
+  SDL_GetWindowSize(Form1->Handle(), &Width, &Height);
+  EXPECT_EQ(std::pair(Width, Height), std::pair(ScaleCase.Points, ScaleCase.Points)) << "the window's points";
+  const TStubCompositor::TRecord Seen = Stub.Record();
+  ASSERT_EQ(Seen.LastShown.count(Window), 1u) << "no frame reached the compositor";
+  const TStubCompositor::TPicture& Last = Seen.LastShown.at(Window);
+  ASSERT_EQ(std::pair(Last.Width, Last.Height), std::pair(ScaleCase.Pixels, ScaleCase.Pixels)) << "the buffer";
+  TDirectDrawSurface& Picture = Game.Surface();
+  const int F = ScaleCase.Factor, Side = (ScaleCase.Pixels - F * Picture.Width()) / 2;
+  int Differ = 0;
+  for (int Y = 0; Y < Last.Height; ++Y)
+    for (int X = 0; X < Last.Width; ++X) {
+      const int PX = (X - Side) / F, PY = (Y - Side) / F;
+      const bool In = X >= Side && Y >= Side && PX < Picture.Width() && PY < Picture.Height();
+      const std::uint32_t Want = In ? Picture.Pixel(PX, PY) & 0xFFFFFF : 0;
+      if ((Last.Pixel(X, Y) & 0xFFFFFF) != Want && ++Differ <= 3)
+        ADD_FAILURE() << "pixel " << X << "," << Y << " shows " << std::hex << Last.Pixel(X, Y) << ", not " << Want;
+    }
+  EXPECT_EQ(Differ, 0);
+}
+
 // Runs Checks and ends the process without the leak check at exit; what the checks found is said on standard error.
 [[noreturn]] void CheckAndEnd(void (*Checks)()) {
   ::testing::TestPartResultArray Found;
@@ -133,12 +224,35 @@ void ShowFramesToACompositorThatHoldsThem() {
 // In a process of the test binary's own: SDL's Wayland driver loads Mesa's EGL for every window and unloads it at the
 // end, and what Mesa keeps shows then under no name that a suppression could use, beside a few bytes SDL 2.26 itself
 // leaves behind on this driver (the real-window cases on Wayland leave out the leak check at exit for the same reason).
+TEST(WaylandBuffers, AFixedSizeWindowsBuffersFollowEveryConfigureAndFloatAtItsOwnSize) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CheckAndEnd(FollowEveryConfigure), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(WaylandBuffers, ACompositorHoldingEveryBufferIsNeverDrawnOnAndFramesAreLeftOutUntilItLetsGo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(CheckAndEnd(ShowFramesToACompositorThatHoldsThem), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
+
+class TWaylandScale : public ::testing::TestWithParam<TScaleCase> {};
+
+TEST_P(TWaylandScale, TheWindowsPixelsHoldThePictureAWholeNumberOfTimes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScaleCase = GetParam();
+  EXPECT_EXIT(CheckAndEnd(FitTheWindowToTheScale), ::testing::ExitedWithCode(0), "");
+}
+
+// 1.25 gives 1, the window 256 points of 320 pixels; 1.5 and 1.75 give 2, in 428 points of 642 pixels and 368 of 644
+// (427 and 366 would be 640.5 pixels, which a compositor resamples); whole scales keep the window's 320 points.
+INSTANTIATE_TEST_SUITE_P(Scales, TWaylandScale,
+                         ::testing::Values(TScaleCase{"One", 1, 320, 320, 1},
+                                           TScaleCase{"OneAndAQuarter", 1.25, 256, 320, 1},
+                                           TScaleCase{"OneAndAHalf", 1.5, 428, 642, 2},
+                                           TScaleCase{"OneAndThreeQuarters", 1.75, 368, 644, 2},
+                                           TScaleCase{"Two", 2, 320, 640, 2}),
+                         [](const ::testing::TestParamInfo<TScaleCase>& Info) { return Info.param.Name; });
 
 TEST(WaylandSurface, NoneForAWindowOffWayland) {
   EXPECT_EQ(TWaylandSurface::Create(nullptr), nullptr);

@@ -91,4 +91,89 @@ bool ServerOffersDirectRendering(SDL_Window* Window) {
          XQueryExtension(Connection, "DRI2", &Opcode, &Event, &Error);
 }
 
+bool TranslateFromMissing(SDL_Window* Window, int Count) {
+  Display* Connection = ConnectionOf(Window);
+  if (!Connection) return false;
+  for (int I = 0; I < Count; ++I) {
+    int X = 0, Y = 0;
+    ::Window Child = 0;
+    XTranslateCoordinates(Connection, Missing + static_cast<unsigned>(I), DefaultRootWindow(Connection), 1, 1, &X, &Y,
+                          &Child);
+  }
+  XSync(Connection, False);
+  return true;
+}
+
+bool SendToMissing(SDL_Window* Window, int Count) {
+  Display* Connection = ConnectionOf(Window);
+  if (!Connection) return false;
+  for (int I = 0; I < Count; ++I) {
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = Missing + static_cast<unsigned>(I);
+    Event.xclient.message_type = XInternAtom(Connection, "_PELLIMORE_WAKE", False);
+    Event.xclient.format = 32;
+    XSendEvent(Connection, Missing + static_cast<unsigned>(I), False, NoEventMask, &Event);
+  }
+  XSync(Connection, False);
+  return true;
+}
+
+bool SetWmState(SDL_Window* Window, long State) {
+  ::Window Handle = 0;
+  Display* Connection = ConnectionOf(Window, &Handle);
+  if (!Connection) return false;
+  const Atom WmState = XInternAtom(Connection, "WM_STATE", False);
+  if (State < 0) {
+    XDeleteProperty(Connection, Handle, WmState);
+  } else {
+    const long Value[2] = {State, 0};
+    XChangeProperty(Connection, Handle, WmState, WmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Value), 2);
+  }
+  XSync(Connection, False);
+  return true;
+}
+
+unsigned long FocusedWindow(SDL_Window* Window) {
+  Display* Connection = ConnectionOf(Window);
+  if (!Connection) return 0;
+  ::Window Focus = 0;
+  int Revert = 0;
+  XSync(Connection, False);
+  XGetInputFocus(Connection, &Focus, &Revert);
+  return Focus;
+}
+
+unsigned long HandleOf(SDL_Window* Window) {
+  ::Window Handle = 0;
+  return ConnectionOf(Window, &Handle) ? Handle : 0;
+}
+
+namespace {
+Display* Claimer = nullptr;
+}
+
+bool ClaimWindowManager() {
+  if (!Claimer) Claimer = XOpenDisplay(nullptr);
+  if (!Claimer) return false;
+  const ::Window Root = DefaultRootWindow(Claimer);
+  const ::Window Own = XCreateSimpleWindow(Claimer, Root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom Check = XInternAtom(Claimer, "_NET_SUPPORTING_WM_CHECK", False);
+  const unsigned long Value = Own;
+  for (const ::Window On : {Own, Root})
+    XChangeProperty(Claimer, On, Check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&Value),
+                    1);
+  XSync(Claimer, False);
+  return true;
+}
+
+void StopClaiming() {
+  if (!Claimer) return;
+  XDeleteProperty(Claimer, DefaultRootWindow(Claimer), XInternAtom(Claimer, "_NET_SUPPORTING_WM_CHECK", False));
+  XSync(Claimer, False);
+  XCloseDisplay(Claimer);
+  Claimer = nullptr;
+}
+
 }  // namespace XClient

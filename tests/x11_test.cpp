@@ -80,6 +80,26 @@ TEST(X11Errors, AfterTheStartUpEachKindIsSaidOnceAndTheProgramGoesOn) {
   SDL_DestroyWindow(Window);
 }
 
+// The errors SDL's own requests meet in its course (coordinates relative to a frame just destroyed, a wake-up sent to
+// a window just destroyed) are passed over without a word; any other is still said. In a child of its own, since each
+// kind is said once a run: the child's kinds stay its own.
+TEST(X11Errors, SdlsOwnHarmlessErrorsAreNotSaid) {
+  TPrivateX Server;
+  if (!Server.Up()) GTEST_SKIP() << "no Xvfb to run the test on";
+  const TChild Child = InChild([] {
+    TApplication App;
+    App.Initialize();
+    SDL_Window* Window = App.Terminated() ? nullptr : SDL_CreateWindow("harmless", 0, 0, 32, 32, SDL_WINDOW_HIDDEN);
+    if (!Window || !XClient::TranslateFromMissing(Window, 3) || !XClient::SendToMissing(Window, 3) ||
+        !XClient::DestroyMissingWindowOnOwnConnection())
+      _exit(3);
+    SDL_DestroyWindow(Window);
+  });
+  EXPECT_EQ(Child.ExitCode, 0) << Child.Said;
+  EXPECT_EQ(Child.Said, "pellimore: X error BadWindow (invalid Window parameter) in X_DestroyWindow (request 4.0, "
+                        "resource 0x7fffff0); going on\n");
+}
+
 // SDL's X11 driver puts back, when it quits, the handler it found when it started: the start-up's own, installed
 // before SDL_Init. An error that comes after the end of the run (a wake-up sent to the main window just destroyed) is
 // then said and survived too, where Xlib's default handler would end the program with code 1.
@@ -205,20 +225,56 @@ TEST(X11FixedSize, AWindowOfFixedSizeAsksForACloseBoxOnly) {
   SDL_Quit();
 }
 
-// With no window manager every window is the root's own: nothing to wait for after hiding one.
-TEST(X11WindowManager, AWindowNoManagerFramesIsReleased) {
+// A hidden window may be shown again once the window manager has said it is done with it: its WM_STATE withdrawn or
+// taken away (as openbox does after destroying the frame, and weston at once), or never set, as where no window
+// manager runs. Normal and iconic windows are still held.
+TEST(X11WindowManager, AHiddenWindowIsReleasedOnceTheWindowManagerSaysSo) {
   TPrivateX Server;
   if (!Server.Up()) GTEST_SKIP() << "no Xvfb to run the test on";
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_Window* Window = SDL_CreateWindow("released", 0, 0, 32, 32, 0);
   ASSERT_NE(Window, nullptr) << SDL_GetError();
   SDL_HideWindow(Window);
-  EXPECT_TRUE(ReleasedByWindowManager(Window));
-  const Uint64 Start = SDL_GetTicks64();
-  EXPECT_TRUE(AwaitReleaseByWindowManager(Window, 500));
-  EXPECT_LT(SDL_GetTicks64() - Start, 400u) << "waited for a window manager that is not there";
+  EXPECT_TRUE(ReleasedByWindowManager(Window)) << "no window manager ever held it";
+  const struct {
+    long State;  // below 0: the property taken away
+    bool Released;
+  } Cases[] = {{1, false}, {3, false}, {0, true}, {1, false}, {-1, true}};
+  for (const auto& Case : Cases) {
+    ASSERT_TRUE(XClient::SetWmState(Window, Case.State));
+    EXPECT_EQ(ReleasedByWindowManager(Window), Case.Released) << "WM_STATE " << Case.State;
+  }
   SDL_DestroyWindow(Window);
   SDL_Quit();
+}
+
+// Without a window manager SDL gives each window it shows the keyboard, and the keyboard goes to no window when the
+// one that had it is hidden: the form takes it back itself. Where a window manager runs, it is left to it.
+TEST(X11Focus, WithoutAWindowManagerTheFormTakesTheKeyboardBackAfterADialog) {
+  TPrivateX Server;
+  if (!Server.Up()) GTEST_SKIP() << "no Xvfb to run the test on";
+  for (const bool Managed : {false, true}) {
+    SCOPED_TRACE(Managed ? "a window manager named on the root" : "no window manager");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* Form = SDL_CreateWindow("form", 0, 0, 64, 64, 0);
+    SDL_Window* Dialog = SDL_CreateWindow("dialog", 10, 10, 32, 32, 0);
+    ASSERT_NE(Form, nullptr) << SDL_GetError();
+    ASSERT_NE(Dialog, nullptr) << SDL_GetError();
+    ASSERT_EQ(XClient::FocusedWindow(Form), XClient::HandleOf(Dialog)) << "the dialog shown last has the keyboard";
+    SDL_HideWindow(Dialog);
+    ASSERT_EQ(XClient::FocusedWindow(Form), 0u) << "the keyboard did not go to no window with the dialog";
+    if (Managed) {
+      ASSERT_TRUE(XClient::ClaimWindowManager());
+    }
+    TCapturedStderr Captured;
+    ReturnFocusTo(Form);
+    EXPECT_EQ(XClient::FocusedWindow(Form), Managed ? 0u : XClient::HandleOf(Form));
+    EXPECT_EQ(Captured.Take(), "");
+    XClient::StopClaiming();
+    SDL_DestroyWindow(Dialog);
+    SDL_DestroyWindow(Form);
+    SDL_Quit();
+  }
 }
 
 // Xvfb renders on the CPU: no DRI3 or DRI2, so the chooser takes the window surface there.

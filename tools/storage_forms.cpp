@@ -32,15 +32,18 @@ Bytes PictureData(const TPicture& P) {
     Out.push_back(C.R);
     Out.push_back(0);
   }
+  // The rows, the bottom one first, each padded to whole 32-bit words, written in place once the buffer has its
+  // whole size: no row of its own to copy in, whose growth GCC 14 takes for a free of memory it never allocated.
+  const std::size_t First = Out.size();
+  Out.resize(First + std::size_t(RowLength) * std::size_t(P.Height), 0);
   for (int Y = P.Height - 1; Y >= 0; --Y) {
-    Bytes Row(RowLength, 0);
+    const std::size_t Row = First + std::size_t(P.Height - 1 - Y) * RowLength;
     for (int X = 0; X < P.Width; ++X) {
       if (P.Bits == 8)
-        Row[std::size_t(X)] = P.At(X, Y);
+        Out[Row + std::size_t(X)] = P.At(X, Y);
       else
-        Row[std::size_t(X / 2)] |= std::uint8_t(X % 2 == 0 ? P.At(X, Y) << 4 : P.At(X, Y));
+        Out[Row + std::size_t(X / 2)] |= std::uint8_t(X % 2 == 0 ? P.At(X, Y) << 4 : P.At(X, Y));
     }
-    Out.insert(Out.end(), Row.begin(), Row.end());
   }
   return Out;
 }

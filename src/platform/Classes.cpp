@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
   if (FOwner) FOwner->FComponents.push_back(this);
 }
@@ -71,6 +73,18 @@ void Say(std::string_view Text) {
   Line += '\n';
   // One write for the whole line, so that the audio thread's lines and the main thread's never mix.
   std::fwrite(Line.data(), 1, Line.size(), stderr);
+  // Without the memory it asked for, the program cannot show its frames or its text, and what it tried next would
+  // only fail again, or crash inside a library that trusted an allocation (Xlib's connection, fontconfig): this line
+  // is its last, and the exit is at once, since even the libraries' clean-up needs memory.
+  if (OutOfMemory(Text)) {
+    std::fflush(stderr);
+    _exit(1);
+  }
+}
+
+bool OutOfMemory(std::string_view Text) {
+  constexpr std::string_view Reason = "Out of memory";
+  return Text.size() >= Reason.size() && Text.substr(Text.size() - Reason.size()) == Reason;
 }
 
 void SaySDLError(std::string_view Doing) { Say(std::string(Doing) + ": " + SDL_GetError()); }

@@ -64,6 +64,9 @@ std::string ParamStr(int Index);
 // Writes one line to standard error: "pellimore: ", then Text with its control bytes escaped (\n, \t, \xNN), so
 // that nothing a message carries along (a file's bytes, a name from outside) can break the line or move the
 // terminal's cursor. Every message of the program goes this way.
+// A message that ends in SDL's "Out of memory" is the program's last: it then ends with exit code 1 (see OutOfMemory).
 void Say(std::string_view Text);
+// Whether a failure's reason is the one SDL gives for every allocation that failed.
+bool OutOfMemory(std::string_view Text);
 // The same, for a failure of SDL's: "pellimore: Doing: " and SDL's own reason.
 void SaySDLError(std::string_view Doing);

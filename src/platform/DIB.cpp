@@ -161,9 +161,33 @@ std::unique_ptr<TDIB> ReadPackedDIB(TBytes Data) {
   if (!Stream) throw Exception(std::string("DIB cannot be read (SDL_RWFromConstMem: ") + SDL_GetError() + ")");
   TSurfaceOwner Surface{SDL_LoadBMP_RW(Stream, 1)};
   if (!Surface.S) throw Exception(std::string(InvalidDIB) + " (SDL_LoadBMP_RW: " + SDL_GetError() + ")");
+  if (!(Surface.S = WithBytePixels(Surface.Release())))
+    throw Exception(std::string("DIB cannot be read (a byte a pixel: ") + SDL_GetError() + ")");
   if (Surface.S->w != Width || Surface.S->h != Rows)
     throw Exception(std::string(InvalidDIB) + " (decoded to the wrong size)");
   return std::unique_ptr<TDIB>(new TDIB(Surface.Release(), int(Bits), std::move(Table)));
+}
+
+SDL_Surface* WithBytePixels(SDL_Surface* Indexed) {
+  const SDL_PixelFormat* F = Indexed->format;
+  if (F->BitsPerPixel >= 8 || !F->palette) return Indexed;
+  TSurfaceOwner Narrow{Indexed};
+  TSurfaceOwner Wide{SDL_CreateRGBSurfaceWithFormat(0, Indexed->w, Indexed->h, 8, SDL_PIXELFORMAT_INDEX8)};
+  if (!Wide.S || SDL_SetPaletteColors(Wide.S->format->palette, F->palette->colors, 0, F->palette->ncolors) != 0)
+    return nullptr;
+  const int Bits = F->BitsPerPixel, PerByte = 8 / Bits;
+  const unsigned Mask = (1u << Bits) - 1;
+  // The first pixel in the high bits, as bitmaps store them, unless the format says the low ones.
+  const bool LowFirst = SDL_PIXELORDER(F->format) == SDL_BITMAPORDER_4321;
+  for (int Y = 0; Y < Indexed->h; ++Y) {
+    const auto* From = static_cast<const std::uint8_t*>(Indexed->pixels) + std::ptrdiff_t(Y) * Indexed->pitch;
+    auto* To = static_cast<std::uint8_t*>(Wide.S->pixels) + std::ptrdiff_t(Y) * Wide.S->pitch;
+    for (int X = 0; X < Indexed->w; ++X) {
+      const int Slot = X % PerByte, Shift = LowFirst ? Slot * Bits : 8 - Bits - Slot * Bits;
+      To[X] = std::uint8_t((From[X / PerByte] >> Shift) & Mask);
+    }
+  }
+  return Wide.Release();
 }
 
 SDL_Surface* CreateIconSurface(TBytes Ico) {

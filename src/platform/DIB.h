@@ -46,6 +46,12 @@ std::unique_ptr<TDIB> ReadPictureData(TBytes Value);
 // Returns nullptr for an empty bitmap (no bytes, or a width or height of 0).
 std::unique_ptr<TDIB> ReadPackedDIB(TBytes Data);
 
+// SDL 3 (under sdl2-compat) decodes 1- and 4-bit bitmaps to surfaces of that many bits a pixel, where SDL 2 gives
+// one byte a pixel: such a surface becomes one of a byte a pixel with the same palette, so that drawing and Pixel
+// see the same on either. Returns Indexed itself when it has a byte a pixel or more; else a new surface, Indexed
+// being freed; null, with SDL's error, when the new one cannot be made.
+SDL_Surface* WithBytePixels(SDL_Surface* Indexed);
+
 // Decodes the first image of a Windows .ico file (1, 4, 8, 24 or 32 bits with its AND mask)
 // into a new ARGB8888 surface, transparent where masked; the caller frees it with
 // SDL_FreeSurface. Throws "Icon is invalid" on bad data.

@@ -16,6 +16,12 @@ enum class TVideoStart { BeforeInit, AfterInit };
 // destroyed may still come back as an error after that. AfterInit installs it again in front of the handler SDL put
 // in its place, and the lost connection's handler, where the driver is X11.
 void InstallDesktopHandlers(TVideoStart When);
+// Before SDL_Init of the video: where SDL would start on a Wayland compositor (SDL_VIDEODRIVER names it first, or no
+// DISPLAY is set), connects to it first, with a bounded wait (one round trip within two seconds), and looks for what
+// SDL needs: a compositor, shared memory (and a file of it to be had), the shell, a seat and an output. SDL's own
+// start-up waits without a limit and crashes on what it lacks. Where the compositor fails and DISPLAY is set, SDL is
+// sent to X11, said in one line; else returns why the display cannot be opened. Empty when SDL may start.
+std::string CheckDisplayBeforeStart();
 
 // Remembers the Wayland connection the window lives on, for CheckDisplay; on other drivers it does nothing.
 void WatchDisplayOf(SDL_Window* Window);
@@ -33,14 +39,21 @@ void CheckDisplay();
 // a tiling compositor decides at the first frame whether a window floats.
 void AskFixedSize(SDL_Window* Window);
 
-// True unless the window is one that a window manager still holds in a frame of its own. A withdrawn X window is
-// reparented back to the root some time after it was hidden, and the frame is then destroyed: SDL's move of such a
-// window asks for coordinates relative to that frame, which may be gone by the time the request arrives.
+// On a desktop of a fractional scale (an output at 1.5), resizes a window that floats at its own size so that its
+// pixels hold the picture it shows (PictureWidth x PictureHeight, the pictures' pixels) a whole number of times, the
+// number nearest the scale: sharp and without black bars. Nothing on a whole scale, and nothing while the compositor
+// decides the window's size (tiled, maximised, full screen); to be asked again whenever the window's pixels change.
+void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight);
+
+// True when no window manager holds the window: it never took it, or has said it is done with it since it was hidden.
+// A hidden window shown again before that is met by a window manager still taking its old frame apart. Asked without
+// waiting: a window not yet released is left for later, and another one made meanwhile.
 bool ReleasedByWindowManager(SDL_Window* Window);
-// Waits, at most Limit milliseconds, until the window manager has let go of a window just hidden. Until then SDL must
-// not look at the window's events: for each move it asks where the window's parent is, and the parent may be the
-// frame being destroyed. False if the window manager did not let go in time.
-bool AwaitReleaseByWindowManager(SDL_Window* Window, std::uint32_t Limit);
+
+// Gives the window the keyboard after another window of ours that had it has gone (a dialog closed), where nothing
+// else would: on an X server without a window manager the keyboard went with the closed window to no window at all.
+// Where a window manager or a compositor hands the focus on, it does nothing.
+void ReturnFocusTo(SDL_Window* Window);
 
 // True when the window system can tell that the key (an SDL key code: Enter, the keypad's Enter, Esc or Space) is held
 // down at this moment: SDL lets go of every key itself when one of its windows loses the focus, while the key may still

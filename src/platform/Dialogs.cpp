@@ -29,10 +29,6 @@ void ReleaseDialogWindows() {
   SpareWindows.clear();
 }
 
-// How long a closed dialog waits for the window manager to take its frame away, in milliseconds; openbox takes a
-// few, a busy machine more.
-constexpr std::uint32_t ReleaseLimit = 500;
-
 bool OnWayland() {
   const char* Driver = SDL_GetCurrentVideoDriver();
   return Driver && std::string(Driver) == "wayland";
@@ -51,17 +47,16 @@ void PutAway(SDL_Window* Window) {
   if (OnWayland()) {
     SDL_DestroyWindow(Window);
   } else {
+    // Nothing waits for the window manager to let go of it: the next dialog takes it only once it has (SpareWindow).
     SDL_HideWindow(Window);
-    // SDL 2.26 answers each move of a window it hears of by asking for the coordinates of the window's parent; a
-    // move that it reads while the window manager takes the frame away names a frame that is gone by then, an X
-    // error. Events are read again only once the window is the root's own.
-    if (!AwaitReleaseByWindowManager(Window, ReleaseLimit)) Say("the window manager kept the closed dialog's frame");
     SpareWindows.push_back(Window);
     if (Application) Application->AddShutdown(ReleaseDialogWindows);
   }
 }
 
-// A hidden dialog window that the window manager has let go of, taken from the spares; null if there is none.
+// A hidden dialog window that the window manager has let go of, taken from the spares; null if there is none. One it
+// still holds is left for a later dialog: showing it again meanwhile would meet a window manager still taking its old
+// frame apart.
 SDL_Window* SpareWindow() {
   const auto Free = std::find_if(SpareWindows.begin(), SpareWindows.end(), ReleasedByWindowManager);
   if (Free == SpareWindows.end()) return nullptr;
@@ -102,9 +97,9 @@ bool HaveRoom(std::size_t Bytes) {
 
 // A dialog that could not be built for want of memory: said so, or a failure with no room left after it, whatever
 // the library that failed made of it (SDL_ttf and FreeType have said "Couldn't load font file").
-bool OutOfMemory(const std::exception& E) {
+bool ForWantOfMemory(const std::exception& E) {
   return dynamic_cast<const EOutOfMemory*>(&E) || dynamic_cast<const std::bad_alloc*>(&E) ||
-         !HaveRoom(WindowSystemMargin);
+         OutOfMemory(E.what()) || !HaveRoom(WindowSystemMargin);
 }
 
 bool HaveDisplay() {
@@ -232,8 +227,11 @@ int Run(const std::string& Caption, const std::string& Msg, TMsgDlgType Kind, bo
       TMessageForm Form(Caption, Msg, Kind, RunsIdle);
       return Form.ShowModal();
     } catch (const std::exception& E) {
-      if (OutOfMemory(E)) {
-        Say(std::string("too little memory to show the dialog: ") + E.what());
+      if (ForWantOfMemory(E)) {
+        // Said as SDL says it, which makes the line the program's last (Say).
+        std::string Why = dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what();
+        if (!OutOfMemory(Why)) Why += ": Out of memory";
+        Say("Cannot show the dialog: " + Why);
         Application->Terminate(1);
         return mrCancel;
       }
@@ -284,7 +282,6 @@ void TMessageForm::Layout() {
 
   FPicture = SDL_CreateRGBSurfaceWithFormat(0, FWidth, FHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
-  // Moving a window that the window manager still frames can end in the same X error.
   // As many times larger as the form's window.
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   // Xlib and xcb do not survive an allocation that fails inside them: xcb aborts (append_pending_request:
@@ -397,8 +394,7 @@ void TMessageForm::HandleEvent(const SDL_Event& Event) {
           Press();
           break;
         case SDLK_SPACE:
-          // Space pushes the focused button down, and its release presses it; a Space held from before the dialog
-          // opened, whose repeats come here, pushes nothing.
+          // Space pushes the focused button down, and its release presses it; its repeats push nothing more.
           if (!Event.key.repeat && !FSpaceDown) {
             FSpaceDown = true;
             Paint();
@@ -441,6 +437,8 @@ int TMessageForm::ShowModal() {
   Layout();
   OpenForms.push_back(this);
   Application->BeginModal(this);
+  // A key that is down as the dialog opens was pressed before anyone could read it: it presses nothing here.
+  Application->HoldBackKeysDown({SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_SPACE});
   Screen->ShowPointerForDialog(true);
   struct TEnd {
     TMessageForm* Form;
@@ -462,9 +460,12 @@ int TMessageForm::ShowModal() {
   }
   PutAway(FWindow);
   FWindow = nullptr;
-  // The keyboard goes back to the form the dialog stood over, unless another program has taken it meanwhile.
-  if (Active && Application->Active() && Application->MainForm() && Application->MainForm()->Handle())
+  // The keyboard goes back to the form the dialog stood over, unless another program has taken it meanwhile: the
+  // window manager gives it back when asked, and where none runs the form takes it itself.
+  if (Active && Application->Active() && Application->MainForm() && Application->MainForm()->Handle()) {
     SDL_RaiseWindow(Application->MainForm()->Handle());
+    ReturnFocusTo(Application->MainForm()->Handle());
+  }
   return FResult;
 }
 

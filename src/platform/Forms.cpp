@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 TApplication* Application = nullptr;
 static TScreen TheScreen;
@@ -21,6 +22,16 @@ namespace {
 
 // How long a signal may wait for the loop to see it when nothing else wakes the loop, in milliseconds.
 constexpr int SignalLatency = 25;
+
+// The largest whole factor from 1 to Asked by which a client area of Width x Height can be enlarged with a frame of
+// FrameWidth x FrameHeight around it and still fit into an area of AreaWidth x AreaHeight; 1 where none fits.
+int ScaleThatFits(int Asked, int Width, int Height, int FrameWidth, int FrameHeight, int AreaWidth, int AreaHeight) {
+  int Factor = std::max(1, Asked);
+  while (Factor > 1 && (static_cast<long>(Width) * Factor + FrameWidth > AreaWidth ||
+                        static_cast<long>(Height) * Factor + FrameHeight > AreaHeight))
+    --Factor;
+  return Factor;
+}
 
 }  // namespace
 
@@ -50,6 +61,10 @@ void TApplication::Initialize() {
     Say("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     return Terminate(1);
   }
+  if (const std::string Why = CheckDisplayBeforeStart(); !Why.empty()) {
+    Say("cannot open the display: " + Why);
+    return Terminate(1);
+  }
   InstallDesktopHandlers(TVideoStart::BeforeInit);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     SaySDLError("cannot open the display");
@@ -64,8 +79,11 @@ void TApplication::Initialize() {
   // The driver's own window surface (X11's, and the tests' offscreen one): one backed by GL costs several times the
   // CPU for a 320-pixel picture. Not on Wayland: SDL's Wayland driver has no surface of its own, and with this hint
   // its windows would get none at all.
+  // At the lowest priority, so that the user's own SDL_FRAMEBUFFER_ACCELERATION wins: SDL then answers false, which
+  // is no failure.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   InstallDesktopHandlers(TVideoStart::AfterInit);
+  FScaleAsked = Scale != 0;
   if (Scale == 0) Scale = DesktopScale();
   FInitialized = true;
   MillisecondClockRestarted();
@@ -174,6 +192,16 @@ void TApplication::HoldBackKey(std::int32_t Sym) {
     FHeldBack.push_back({Sym, false});
 }
 
+void TApplication::HoldBackKeysDown(std::initializer_list<std::int32_t> Syms) {
+  SDL_Window* Window = FMainForm ? FMainForm->Handle() : nullptr;
+  for (std::int32_t Sym : Syms) {
+    if (std::any_of(FHeldBack.begin(), FHeldBack.end(), [Sym](const THeldKey& K) { return K.Sym == Sym; })) continue;
+    // One that SDL has let go of while it is still down on the X server is watched there, as after a focus move.
+    const bool Seen = std::find(FKeysDown.begin(), FKeysDown.end(), Sym) != FKeysDown.end();
+    if (Seen || KeyDownNow(Window, Sym)) FHeldBack.push_back({Sym, !Seen});
+  }
+}
+
 void TApplication::CheckHeldKeys() {
   SDL_Window* Window = FMainForm ? FMainForm->Handle() : nullptr;
   FHeldBack.erase(std::remove_if(FHeldBack.begin(), FHeldBack.end(),
@@ -248,10 +276,17 @@ void TApplication::Dispatch(const SDL_Event& Event) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        // The key that closed a modal window: its repeats and its release go nowhere, until it is let go. SDL lets
-        // go of every key itself when a window of ours loses the focus, as the closed dialog's does: an X server's
-        // key that is still down then repeats on as if pressed anew, and its real release never comes; only the
-        // server knows when it is up, and the idle processing asks it.
+        // Which keys are down, as their events tell: what a modal window finds down as it opens is held back.
+        if (const auto Down = std::find(FKeysDown.begin(), FKeysDown.end(), Event.key.keysym.sym);
+            Event.type == SDL_KEYUP && Down != FKeysDown.end())
+          FKeysDown.erase(Down);
+        else if (Event.type == SDL_KEYDOWN && Down == FKeysDown.end())
+          FKeysDown.push_back(Event.key.keysym.sym);
+        // The key that closed a modal window, or was down as it opened: its repeats and its release go nowhere, until
+        // it is let go. SDL lets go of every key itself when a window of ours loses the focus, as the main form's
+        // does when a dialog opens and the closed dialog's when it goes: an X server's key that is still down then
+        // repeats on as if pressed anew, and its real release never comes; only the server knows when it is up, and
+        // the idle processing asks it.
         if (auto Held = std::find_if(FHeldBack.begin(), FHeldBack.end(),
                                      [&](const THeldKey& K) { return K.Sym == Event.key.keysym.sym; });
             Held != FHeldBack.end()) {
@@ -292,7 +327,8 @@ void TApplication::Dispatch(const SDL_Event& Event) {
 }
 
 void TApplication::ShowException(const std::exception& E) {
-  Say(E.what());
+  // An allocation of ours that failed ends the program as SDL's do (Say).
+  Say(dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what());
   if (OnException && FMainForm && FMainForm->Handle()) OnException(this, E);
 }
 
@@ -312,7 +348,10 @@ void TApplication::SetActive(bool AActive) {
   if (FActive == AActive) return;
   FActive = AActive;
   // A key let go while another program had the focus was never seen to go: no key is held back on the way back.
-  if (!AActive) FHeldBack.clear();
+  if (!AActive) {
+    FHeldBack.clear();
+    FKeysDown.clear();
+  }
   const std::vector<TForm*> Forms = FForms;
   for (TForm* Form : Forms) Form->NotifyActiveChanged(AActive);
 }
@@ -341,6 +380,19 @@ void TApplication::AddShutdown(void (*Proc)()) {
   if (std::find(FShutdown.begin(), FShutdown.end(), Proc) == FShutdown.end()) FShutdown.push_back(Proc);
 }
 
+void TApplication::LowerScale(int Fits, int Width, int Height) {
+  if (Fits >= Scale) return;
+  char Line[160];
+  if (FScaleAsked)
+    std::snprintf(Line, sizeof Line, "--scale=%d does not fit the screen (%d x %d); using %d", Scale, Width, Height,
+                  Fits);
+  else
+    std::snprintf(Line, sizeof Line, "the desktop's scale of %d does not fit the screen (%d x %d); using %d", Scale,
+                  Width, Height, Fits);
+  Say(Line);
+  Scale = Fits;
+}
+
 void TApplication::UnregisterForm(TForm* Form) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
   if (FMainForm == Form) FMainForm = nullptr;
@@ -361,7 +413,12 @@ void TScreen::ShowPointerForDialog(bool Show) {
 
 void TScreen::Apply() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  SDL_ShowCursor(FDialogs > 0 || FCursor != crNone ? SDL_ENABLE : SDL_DISABLE);
+  // A pointer that cannot be hidden or shown is no error of the game's: said once, and play goes on.
+  static bool Told = false;
+  if (SDL_ShowCursor(FDialogs > 0 || FCursor != crNone ? SDL_ENABLE : SDL_DISABLE) < 0 && !Told) {
+    Told = true;
+    SaySDLError("cannot show or hide the mouse pointer");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -463,7 +520,23 @@ void TForm::Show() {
   const bool Centred = Position == poDesktopCenter || Position == poScreenCenter;
   const int X = Centred ? SDL_WINDOWPOS_CENTERED : Left;
   const int Y = Centred ? SDL_WINDOWPOS_CENTERED : Top;
-  // The client size is in the pictures' pixels; the window is the application's scale times larger.
+  // The client size is in the pictures' pixels; the window is the application's scale times larger, but no more
+  // than lets it fit the screen's free area with the frame of its border style around it (known before the window
+  // exists; window managers seldom draw a larger one).
+  if (Application && Application->Scale > 1) {
+    const SDL_Point At{X, Y};
+    const int Display = Centred ? 0 : std::max(0, SDL_GetPointDisplayIndex(&At));
+    SDL_Rect Area;
+    if (SDL_GetDisplayUsableBounds(Display, &Area) != 0) {
+      SaySDLError("cannot read the screen's size for the window");
+    } else {
+      int FrameWidth, FrameHeight;
+      FrameSize(FrameWidth, FrameHeight);
+      Application->LowerScale(ScaleThatFits(Application->Scale, std::max(1, ClientWidth()), std::max(1, ClientHeight()),
+                                            FrameWidth, FrameHeight, Area.w, Area.h),
+                              Area.w, Area.h);
+    }
+  }
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
                              std::max(1, ClientHeight()) * Scale, Flags);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,7 +91,7 @@ public:
   // The program's icon (a Windows .ico file), given to every window it opens.
   TBytes Icon;
   // How many times larger than its size in pixels a form's window is made, 1 to 8; 0 until Initialize takes the
-  // desktop's own whole scale factor.
+  // desktop's own whole scale factor. A form lowers it to the largest factor at which its window fits the screen.
   int Scale = 0;
 
   template <class T> void CreateForm(T*& Reference) {
@@ -130,6 +131,9 @@ public:
   // The key (an SDL key code) that has just closed a modal window on its key-down: its repeats and its release are
   // the window's, and reach nothing once it is gone.
   void HoldBackKey(std::int32_t Sym);
+  // Holds back each of these keys that is down as a modal window opens: a key pressed before it, its repeats and its
+  // release included, presses nothing in it, and a fresh press once it is up does.
+  void HoldBackKeysDown(std::initializer_list<std::int32_t> Syms);
   // Focus leaving one of our windows for another of them comes as a loss and a gain, not always in one batch of
   // events: a loss makes the application inactive only when no window of ours has the focus this long after it.
   static constexpr std::uint32_t FocusGrace = 100;
@@ -143,6 +147,9 @@ public:
   // Registers something to run at the end of the run, after the forms are gone and before SDL is: what a unit
   // keeps for the whole run (the dialogs' spare windows) is given back there. Registered once however often.
   void AddShutdown(void (*Proc)());
+  // Lowers Scale to Fits, a factor at which the form's window fits the screen's free area of Width x Height, saying
+  // so in one line.
+  void LowerScale(int Fits, int Width, int Height);
 
 private:
   void Dispatch(const SDL_Event& Event);
@@ -167,6 +174,8 @@ private:
   std::vector<TEventFilter*> FEventFilters;
   std::vector<void (*)()> FShutdown;
   bool FInitialized = false;
+  // Whether Scale was given before Initialize (--scale=), not taken from the desktop.
+  bool FScaleAsked = false;
   bool FTerminated = false;
   int FExitCode = 0;
   bool FActive = true;
@@ -177,6 +186,8 @@ private:
     bool Unseen;
   };
   std::vector<THeldKey> FHeldBack;
+  // The keys whose key-down has come and their release not yet.
+  std::vector<std::int32_t> FKeysDown;
   // The window of ours that has the keyboard focus, 0 for none; whether a loss waits for its grace, and since when.
   std::uint32_t FFocusWindow = 0;
   bool FFocusLost = false;

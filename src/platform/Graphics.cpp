@@ -268,6 +268,13 @@ public:
     return true;
   }
 
+  // Waits for the answer for Family, for as long as the finder may take.
+  std::string AwaitAnswer(const std::string& Family) {
+    std::string File;
+    while (!Answer(Family, File)) Collect(LookupLimitMs);
+    return File;
+  }
+
   // Waits up to Ms for the answer for Family, where the finder has read its configuration.
   bool Await(const std::string& Family, int Ms, std::string& File) {
     const auto Until = TClock::now() + std::chrono::milliseconds(Ms);
@@ -380,6 +387,14 @@ void StartFontFinder() { Finder.Start(); }
 
 void StopFontFinder() { Finder.Stop(); }
 
+struct TCanvasFont::TFace {
+  explicit TFace(TTF_Font* Opened) : Font(Opened) {}
+  ~TFace() { TTF_CloseFont(Font); }
+  TFace(const TFace&) = delete;
+  TFace& operator=(const TFace&) = delete;
+  TTF_Font* const Font;
+};
+
 TCanvasFont::TCanvasFont(const std::string& Name, int Size, TFontAnswer Answer) : FName(Name), FSize(Size) {
   if (!TTF_WasInit() && TTF_Init() != 0) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
   std::string File;
@@ -397,14 +412,15 @@ TCanvasFont::TCanvasFont(const std::string& Name, int Size, TFontAnswer Answer) 
 
 void TCanvasFont::OpenFile(const std::string& File) {
   if (!File.empty() && !Undrawable.count(File)) {
-    FFont = TTF_OpenFontDPI(File.c_str(), FSize, 96, 96);
     // A file fontconfig lists but SDL_ttf cannot read costs the name its own face, not the text.
-    if (FFont)
+    if (TTF_Font* Opened = TTF_OpenFontDPI(File.c_str(), FSize, 96, 96)) {
+      FFace = std::make_unique<TFace>(Opened);
       FFile = File;
-    else
+    } else {
       Say("Cannot open the font " + File + ": " + TTF_GetError());
+    }
   }
-  if (!FFont) OpenOwnFont();
+  if (!FFace) OpenOwnFont();
 }
 
 void TCanvasFont::TakeAnswer() {
@@ -423,22 +439,27 @@ void TCanvasFont::TakeAnswer() {
     return;
   }
   ForgetRendered();
-  TTF_CloseFont(FFont);
-  FFont = Found;
+  FFace = std::make_unique<TFace>(Found);
   FFile = File;
+}
+
+std::string TCanvasFont::FindFile(const std::string& Family) {
+  if (!Finder.Started()) return FindFileApart(Family);
+  Finder.Ask(Family);
+  return Finder.AwaitAnswer(Family);
 }
 
 TCanvasFont::~TCanvasFont() {
   ForgetRendered();
-  if (FFont) TTF_CloseFont(FFont);
 }
 
 void TCanvasFont::OpenOwnFont() {
   FFile.clear();
   SDL_RWops* Bytes = SDL_RWFromConstMem(DejaVuSans_ttf.Data, static_cast<int>(DejaVuSans_ttf.Size));
   if (!Bytes) throw Exception(std::string("Canvas does not allow drawing: ") + SDL_GetError());
-  FFont = TTF_OpenFontDPIRW(Bytes, 1, FSize, 96, 96);
-  if (!FFont) throw Exception("Canvas does not allow drawing: no font for \"" + FName + "\": " + TTF_GetError());
+  TTF_Font* Opened = TTF_OpenFontDPIRW(Bytes, 1, FSize, 96, 96);
+  if (!Opened) throw Exception("Canvas does not allow drawing: no font for \"" + FName + "\": " + TTF_GetError());
+  FFace = std::make_unique<TFace>(Opened);
 }
 
 void TCanvasFont::ForgetRendered() {
@@ -451,18 +472,17 @@ bool TCanvasFont::GiveUpFile(const std::string& Error) {
   if (Undrawable.insert(FFile).second)
     Say("cannot draw with the font " + FFile + " (" + Error + "); the program's own font stands in");
   ForgetRendered();
-  TTF_CloseFont(FFont);
-  FFont = nullptr;
+  FFace.reset();
   OpenOwnFont();
   return true;
 }
 
-int TCanvasFont::LineSkip() const { return TTF_FontLineSkip(FFont); }
+int TCanvasFont::LineSkip() const { return TTF_FontLineSkip(FFace->Font); }
 
 void TCanvasFont::Extent(const std::string& Text, int& W, int& H) {
   TakeAnswer();
   W = H = 0;
-  while (TTF_SizeUTF8(FFont, Text.c_str(), &W, &H) != 0)
+  while (TTF_SizeUTF8(FFace->Font, Text.c_str(), &W, &H) != 0)
     if (!GiveUpFile(TTF_GetError())) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
 }
 
@@ -477,7 +497,7 @@ SDL_Surface* TCanvasFont::Rendered(const std::string& Text, TColor Color) {
                     static_cast<Uint8>((Color >> 16) & 0xFF), 255};
   SDL_Surface* S;
   // No text has no pixels in any font: that is no fault of the font's.
-  while (!(S = TTF_RenderUTF8_Blended(FFont, Text.c_str(), C)))
+  while (!(S = TTF_RenderUTF8_Blended(FFace->Font, Text.c_str(), C)))
     if (Text.empty() || !GiveUpFile(TTF_GetError())) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
   if (SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND) != 0) {
     const std::string Error = SDL_GetError();

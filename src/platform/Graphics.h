@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 // An RGB value: red in bits 0-7, green in 8-15, blue in 16-23.
 using TColor = std::uint32_t;
 constexpr TColor RGB(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return R | (G << 8) | (B << 16); }
 
-struct _TTF_Font;
 struct SDL_Surface;
 
 // Starts the font finder: a process of the program's own that looks fonts up through fontconfig for the rest of the
@@ -38,7 +38,6 @@ public:
   TCanvasFont& operator=(const TCanvasFont&) = delete;
 
   bool Is(const std::string& Name, int Size) const { return Name == FName && Size == FSize; }
-  _TTF_Font* Font() const { return FFont; }
   // The file fontconfig found, or empty when the program's own font stands in.
   const std::string& File() const { return FFile; }
   // Distance from one line's top to the next.
@@ -50,6 +49,9 @@ public:
   // few rendered are kept.
   SDL_Surface* Rendered(const std::string& Text, TColor Color);
 
+  // The font file fontconfig offers for a family name, waited for; empty when it has none, or when fontconfig fails.
+  static std::string FindFile(const std::string& Family);
+
 private:
   // Changes to the file the finder found once its answer is in.
   void TakeAnswer();
@@ -59,6 +61,8 @@ private:
   // Gives up a system font that cannot draw Text for the program's own; false when that one is in use already.
   bool GiveUpFile(const std::string& Error);
 
+  // The open SDL_ttf font, whose type stays inside Graphics.cpp: SDL_ttf releases declare it differently.
+  struct TFace;
   struct TEntry {
     std::string Text;
     TColor Color;
@@ -69,6 +73,6 @@ private:
   // The finder's answer is still to come.
   bool FAsking = false;
   std::string FFile;
-  _TTF_Font* FFont = nullptr;
+  std::unique_ptr<TFace> FFace;
   std::list<TEntry> FRendered;
 };

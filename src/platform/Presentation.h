@@ -1,5 +1,5 @@
-// How a frame reaches the screen: the presenter of a window, its paths (the window's own surface, SDL's renderer, our
-// own Wayland buffers) and the chooser that picks one; the whole-factor enlargement of whatever size the window has.
+// How a frame reaches the screen: the presenter of a window and the chooser that picks its path (the window's own
+// surface, SDL's renderer, our own Wayland buffers: a file each), which enlarges by whole factors to any window size.
 #pragma once
 
 #include "Graphics.h"
@@ -39,10 +39,8 @@ protected:
   explicit TPresenter(SDL_Window* Window) : FWindow(Window) {}
   // The frame as the screen shows it before any enlarging: the client area, or the full screen's logical picture.
   // Changed is set to the part of it that differs from the frame composed before.
+  // The paths that enlarge it themselves do so with EnlargeFrame (Enlarge.h).
   SDL_Surface* Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, TColor Back, SDL_Rect& Changed);
-  // Enlarges the part Changed of the logical frame into Target, a picture of the window's pixels, with the bars
-  // around it first when Whole; Shown is set to the part of Target that changed. False if nothing could be copied.
-  bool EnlargeInto(SDL_Surface* Frame, SDL_Rect Changed, SDL_Surface* Target, bool Whole, SDL_Rect& Shown);
   // A problem of presentation, told once for the path: a frame that cannot be shown is no error of the game's, and
   // 43 a second would bury everything else on standard error.
   void ReportOnce(const char* What);

@@ -5,6 +5,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
+source "$HERE/test_fonts.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
@@ -174,6 +175,152 @@ case_sway_fullscreen() {
   expect_esc_ends_game
 }
 
+# The game's window on sway as sway_window tells it, once it is "$1" (floating_con WxH or con WxH); sets WIN_*.
+await_window() {
+  local want=$1
+  wait_for 10 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window) &&
+    [ "$WIN_KIND ${WIN_W}x$WIN_H" = "$want" ]' ||
+    fail "$2: the window is $WIN_KIND, $WIN_W x $WIN_H, not $want"
+}
+
+# Whether screenshot $1 shows the hero's face with its top-left corner at ($2, $3) of the screen, each pixel a $4 x $4
+# block, within 4 on each channel (the full-screen picture goes through 16 bits).
+hero_at() {
+  local s=$1 x=$2 y=$3 f=$4 p got i=0
+  got=$(OX=0 OY=0 pixels "$s" "$((x + f - 1)),$((y + f - 1))" "$((x + f)),$((y + f))" "$((x + 2 * f)),$((y + 2 * f))" \
+    "$((x + 6 * f)),$((y + 5 * f))" "$((x + 7 * f)),$((y + 8 * f))")
+  for p in "0 0 0" "255 255 0" "0 0 0" "255 255 255" "0 0 255"; do
+    i=$((i + 1))
+    near "$(sed -n "${i}p" <<<"$got")" "$p" 4 || return 1
+  done
+}
+
+# Whether, in screenshot $1, the desktop shows beside the window (WIN_*): right of it, below it and beyond its corner
+# the colour of the output's far corner, which the window never covers.
+desktop_beside_window() {
+  local s=$1 desktop
+  desktop=$(OX=0 OY=0 pixel "$s" 1279 799)
+  [ "$(OX=0 OY=0 pixels "$s" "$((WIN_X + WIN_W + 2)),$((WIN_Y + 10))" "$((WIN_X + 10)),$((WIN_Y + WIN_H + 2))" \
+    "$((WIN_X + WIN_W + 2)),$((WIN_Y + WIN_H + 2))" | sort -u)" = "$desktop" ]
+}
+
+# The window floats at $1 (WxH) with the logical picture unenlarged in it, the view at ($2, $3) of the window, and
+# beside the window the desktop shows, not the game's black or its picture: the buffer has the floating window's
+# size. $4 says when. The window's place is read again with each picture: sway may still be placing it.
+expect_floating() {
+  local s=$E2E_TMP/floating.png size=$1 dx=$2 dy=$3 when=$4
+  await_window "floating_con $size" "$when"
+  wait_for 10 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window) && sway_shot "$s" &&
+    hero_at "$s" $((WIN_X + dx + 160)) $((WIN_Y + dy + 160)) 1 && desktop_beside_window "$s"' ||
+    fail "$when: in the window at $WIN_X,$WIN_Y, $WIN_W x $WIN_H, no hero at" \
+      "$((WIN_X + dx + 160)),$((WIN_Y + dy + 160))" \
+      "or no desktop beside it: ($(OX=0 OY=0 pixels "$s" "$((WIN_X + WIN_W + 2)),$((WIN_Y + 10))" \
+      "$((WIN_X + 10)),$((WIN_Y + WIN_H + 2))" | tr '\n' ' ')) against ($(OX=0 OY=0 pixel "$s" 1279 799))"
+}
+
+# The window tiled on all of the output: the view doubled, centred.
+expect_tiled() {
+  local s=$E2E_TMP/tiled.png
+  await_window "con 1280x800" "$1"
+  wait_for 10 eval 'sway_shot "$s" && find_view "$s" 2 && ((VIEW_X == 320 && VIEW_Y == 80))' ||
+    fail "$1: no doubled view centred in the tile (${VIEW_X:-none},${VIEW_Y:-})"
+}
+
+# The output covered by the full-screen picture, doubled, black at its corners: ($2, $3) is where the view lies.
+expect_full() {
+  local s=$E2E_TMP/full.png x=$2 y=$3
+  wait_for 10 eval 'sway_shot "$s" && hero_at "$s" $((x + 320)) $((y + 320)) 2' ||
+    fail "$1: no doubled hero at $((x + 320)),$((y + 320)) of the output"
+  OX=0 OY=0
+  expect_pixel "$s" 0 0 "0 0 0"
+  expect_pixel "$s" 1279 799 "0 0 0"
+}
+
+# Tiled and floated again, full screen and back, twice, by sway's commands: the window's buffer follows every
+# configure, both ways. SDL 2.26 took the tile's size for the window's own and went on committing 1280 x 800 buffers
+# in the 320 x 320 floating frame, the picture outside it.
+case_sway_states() {
+  start_on_sway
+  local round
+  expect_floating 320x320 0 0 "at the start"
+  for round in 1 2; do
+    swaymsg "[pid=$GAME_PID] floating disable" >/dev/null || fail "swaymsg could not tile the window"
+    expect_tiled "round $round, tiled"
+    swaymsg "[pid=$GAME_PID] floating enable" >/dev/null || fail "swaymsg could not float the window"
+    expect_floating 320x320 0 0 "round $round, floating after the tile"
+    swaymsg "[pid=$GAME_PID] fullscreen enable" >/dev/null || fail "swaymsg could not make the window full screen"
+    # The 320 x 320 client area doubled on the 1280 x 800 output.
+    expect_full "round $round, full screen" 320 80
+    swaymsg "[pid=$GAME_PID] fullscreen disable" >/dev/null || fail "swaymsg could not end full screen"
+    expect_floating 320x320 0 0 "round $round, floating after full screen"
+  done
+  # Full screen from the tile, and floating after it.
+  swaymsg "[pid=$GAME_PID] floating disable" >/dev/null || fail "swaymsg could not tile the window"
+  expect_tiled "tiled again"
+  swaymsg "[pid=$GAME_PID] fullscreen enable" >/dev/null || fail "swaymsg could not make the tile full screen"
+  expect_full "full screen from the tile" 320 80
+  swaymsg "[pid=$GAME_PID] fullscreen disable" >/dev/null || fail "swaymsg could not end full screen"
+  expect_tiled "tiled after full screen"
+  swaymsg "[pid=$GAME_PID] floating enable" >/dev/null || fail "swaymsg could not float the window"
+  expect_floating 320x320 0 0 "floating after the tile's full screen"
+  expect_game_running "the game ended among the window's states"
+  expect_esc_ends_game
+}
+
+# The game in full screen (its 512 x 384 logical screen), taken out of it by sway: a floating window of that size
+# with the logical screen in it unenlarged, the view at (104, 32) of it; put back, the doubled picture on the output.
+case_sway_fullscreen_states() {
+  start_sway 1280x800
+  hold_keyboard
+  start_wayland_game -fullscreen
+  wait_for 30 eval 'sway_window >/dev/null' || fail "no window from the game on sway"
+  local round
+  expect_full "at the start" 336 80
+  for round in 1 2; do
+    swaymsg "[pid=$GAME_PID] fullscreen disable" >/dev/null || fail "swaymsg could not end full screen"
+    expect_floating 512x384 104 32 "round $round, out of full screen"
+    swaymsg "[pid=$GAME_PID] fullscreen enable" >/dev/null || fail "swaymsg could not make the window full screen"
+    expect_full "round $round, full screen again" 336 80
+  done
+  expect_esc_ends_game
+}
+
+# At a fractional output scale the window is sized so that its pixels hold the picture a whole number of times, the
+# number nearest the scale: 1.25 gives 1 (a window of 256 points, 320 pixels), 1.5 and 1.75 give 2 (428 points, 642
+# pixels, and 368, 644: the picture doubled, a black column and row of one or two pixels on each side). The view
+# fills the window from its corner, sharp; SDL 2.26 alone gave a window of 320 points and the picture unenlarged on
+# wide black bars in it. Each output is a whole number of points wide and high, as grim needs to take its picture
+# pixel for pixel (at 1280 x 800 and 1.5 it resamples the picture itself).
+case_sway_fractional_scale() {
+  local scale size factor points s px py share
+  while read -r scale size factor points; do
+    SWAY_CONFIG="output HEADLESS-1 scale $scale" start_sway "$size"
+    hold_keyboard
+    start_wayland_game
+    await_window "floating_con ${points}x$points" "at scale $scale"
+    s=$E2E_TMP/scale-$scale.png
+    # The window's corner in the output's pixels; the view within two of it.
+    px=$(awk -v x="$WIN_X" -v f="$scale" 'BEGIN { printf "%d", x * f + 0.5 }')
+    py=$(awk -v y="$WIN_Y" -v f="$scale" 'BEGIN { printf "%d", y * f + 0.5 }')
+    wait_for 20 eval 'sway_shot "$s" && find_view "$s" "$factor" &&
+      ((VIEW_X >= px && VIEW_X - px <= 2 && VIEW_Y >= py && VIEW_Y - py <= 2))' ||
+      fail "at scale $scale no view enlarged $factor times at the window's corner ($px,$py):" \
+        "$(find_view "$s" 1 && echo "one unenlarged at $VIEW_X,$VIEW_Y")"
+    share=$(block_share "$VIEW_X" "$VIEW_Y" "$factor" $((320 * factor)) $((320 * factor)) "$s")
+    note "scale $scale: a window of $points points, the view $factor times at $VIEW_X,$VIEW_Y, $share % in whole blocks"
+    awk -v p="$share" 'BEGIN { exit !(p >= 97) }' || fail "at scale $scale only $share % of the view in whole blocks"
+    OX=$VIEW_X OY=$VIEW_Y
+    expect_pixel "$s" $((161 * factor)) $((161 * factor)) "255 255 0"
+    expect_pixel "$s" $((167 * factor)) $((168 * factor)) "0 0 255"
+    expect_esc_ends_game
+    end_all
+  done <<'EOF'
+1.25 1280x800 1 256
+1.5 1200x750 2 428
+1.75 1190x700 2 368
+EOF
+}
+
 # The compositor's close (the window's kill binding) is the close box: exit code 0.
 case_sway_close() {
   start_on_sway
@@ -262,8 +409,11 @@ case_x11_hints() {
     fail "F1 opened no dialog"
   wait_for 5 eval '[ "$(xprop -id "$dialog" _MOTIF_WM_HINTS)" = "$hints" ]' ||
     fail "the dialog's $(xprop -id "$dialog" _MOTIF_WM_HINTS)"
-  # The first Esc closes the dialog; the second is the game's once the form has the keyboard again (a key that still
-  # reaches the closed dialog's window goes nowhere).
+  # The first Esc closes the dialog once it has the keyboard (a key the form still gets under an open dialog goes
+  # nowhere); the second is the game's once the form has the keyboard again (a key that still reaches the closed
+  # dialog's window goes nowhere).
+  DIALOG_WIN=$dialog
+  wait_for 20 dialog_focused || fail "the dialog did not get the keyboard"
   press Escape
   wait_for 20 eval '! xwininfo -name Information 2>/dev/null | grep -q IsViewable' || fail "Esc did not close the dialog"
   wait_for 20 game_focused || xdotool windowactivate --sync "$GAME_WIN"

@@ -4,6 +4,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
+source "$HERE/test_fonts.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
@@ -206,17 +207,6 @@ case_fps() {
   note "caption: $caption (readings:$readings)"
 }
 
-# A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
-# keeps a closed dialog's window, unmapped, for the next one: only a viewable one is open.
-dialog_window() {
-  local info
-  info=$(xwininfo -name "${1:-Information}" 2>/dev/null) || return 1
-  grep -q 'Map State: IsViewable' <<<"$info" || return 1
-  DIALOG_WIN=$(awk '/Window id:/ {print $4}' <<<"$info") && [ -n "$DIALOG_WIN" ]
-}
-no_dialog() { ! dialog_window "$@"; }
-dialog_focused() { [ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]; }
-
 # The dialog's place and size on the screen: DLG_X DLG_Y DLG_W DLG_H.
 dialog_geometry() {
   local info
@@ -386,7 +376,10 @@ case_dialog_keys() {
   for answer in Return space Escape click; do
     start_game
     start_busy_loops
+    # Under busy loops a game just shown may get the keyboard late: an F1 that reached no window is pressed again.
+    wait_for 10 game_focused || xdotool windowactivate --sync "$GAME_WIN" 2>/dev/null
     press F1
+    wait_for 10 dialog_window Information || { expect_game_running "before $answer"; press F1; }
     answer_dialog Information "$answer"
     client_geometry
     OX=$VIEW_X OY=$VIEW_Y
@@ -417,8 +410,9 @@ case_dialog_keys() {
   done
 }
 
-# Slows the game to about 30 frames a second and starts play; sets WARN_MS to the time until "Warnung" showed.
-# A board on which the hero runs into two red stones ends the game first: then another board.
+# Slows the game to about 30 frames a second and starts play, then holds down the key HOLD_KEY if set; sets WARN_MS
+# to the time until "Warnung" showed. A board on which the hero runs into two red stones ends the game first: then
+# another board.
 slow_until_warning() {
   local attempt
   for attempt in 1 2 3; do
@@ -426,11 +420,13 @@ slow_until_warning() {
     press $(printf 'F2 %.0s' {1..10})
     wait_for 2 caption_starts "wanted fps: 30 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
     press space
+    [ -z "${HOLD_KEY:-}" ] || xdotool keydown "$HOLD_KEY"
     local t0=$EPOCHREALTIME
     if wait_for 10 dialog_window Warnung; then
       WARN_MS=$(elapsed_ms "$t0")
       return 0
     fi
+    [ -z "${HOLD_KEY:-}" ] || xdotool keyup "$HOLD_KEY"
     note "no warning on this board, another one"
     press Escape
     expect_exit_within "$GAME_PID" 2
@@ -459,6 +455,33 @@ case_warning() {
   sleep 3.5
   no_dialog Warnung || fail "a second warning came"
   expect_game_running "gone after the warning"
+}
+
+# A key held down in play as the slow-machine warning opens: on the X server, SDL lets go of it as the focus moves to
+# the warning and takes its repeats there for new presses. Neither those nor its release answer the warning, which
+# stays open, the ticks stopped; a fresh press does. Enter, and Space, which has just started play.
+case_held_keys() {
+  start_x 1024x768
+  local key writes
+  for key in Return space; do
+    HOLD_KEY=$key slow_until_warning
+    sleep 1.5
+    dialog_window Warnung || fail "$key, held in play as the warning opened, closed it"
+    xdotool keyup "$key"
+    sleep 0.3
+    dialog_window Warnung || fail "the release of $key, held in play as the warning opened, closed it"
+    writes=$(count_caption_writes "$GAME_WIN" 1)
+    ((writes == 0)) || fail "$writes ticks while the warning was open"
+    wait_for 3 dialog_focused || fail "the warning does not have the focus"
+    press "$key"
+    wait_for 3 no_dialog Warnung || fail "a fresh $key did not close the warning"
+    wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+    writes=$(count_caption_writes "$GAME_WIN" 1)
+    ((writes > 0)) || fail "no ticks after $key closed the warning"
+    note "$key held as the warning opened, $WARN_MS ms into play, left it open; a fresh one closed it ($writes ticks in the second after)"
+    press Escape
+    expect_exit_within "$GAME_PID" 10
+  done
 }
 
 # Ends the game while the dialog $1 is open, by $2 (close_box, alt_f4 or a signal name); it must be gone within 1 s
@@ -838,16 +861,20 @@ case_memory() {
   fi
   start_x 1024x768
   local mb start last
-  for mb in 40 50 60; do
+  # Every two megabytes: where the start runs out depends on the libraries and fonts of the machine, and a limit a
+  # little above it lets the game show its window and then fail in the first frames.
+  for mb in 40 42 44 46 48 50 52 54 56 60; do
     (ulimit -v $((mb * 1024)) && exec "$PELLIMORE") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
     GAME_PID=$!
     E2E_PIDS+=("$GAME_PID")
     start=$EPOCHREALTIME
     # Until it ends or shows its first frame (the title plate's fill): it may fail after its window is shown.
+    local shown=0
     wait_for "$E2E_START_SECONDS" eval '! game_running || { game_window && game_focused && client_geometry &&
-      OX=$VIEW_X && OY=$VIEW_Y && shot_view "$E2E_TMP/memory.png" && near "$(pixel "$E2E_TMP/memory.png" 130 25)" "0 192 0" 0; }'
+      OX=$VIEW_X && OY=$VIEW_Y && shot_view "$E2E_TMP/memory.png" && near "$(pixel "$E2E_TMP/memory.png" 130 25)" "0 192 0" 0; }' &&
+      shown=1
     if game_running; then
-      game_focused || game_gave_up "$start" "at $mb MB: the game neither ended nor showed a frame"
+      ((shown)) || game_gave_up "$start" "at $mb MB: the game neither ended nor showed a frame"
       press Escape
       expect_exit_within "$GAME_PID" 5
       ((EXIT_CODE == 0)) || fail "at $mb MB: exit code $EXIT_CODE after Esc: $(cat "$E2E_TMP/game.err")"
@@ -858,6 +885,7 @@ case_memory() {
       note "$mb MB: $GAME_END"
       [[ "$GAME_END" == "the game ended with exit code 1;"* ]] || fail "at $mb MB: $GAME_END"
       [[ "$last" == "pellimore: "?* ]] || fail "at $mb MB: no line saying why: $GAME_END"
+      ! grep -q 'the display went away' "$E2E_TMP/game.err" || fail "at $mb MB: the display is blamed: $GAME_END"
     fi
     mv "$E2E_TMP/game.err" "$E2E_TMP/game.$mb.err"
   done

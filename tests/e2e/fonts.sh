@@ -40,15 +40,12 @@ expect_gone_within() {
   done
 }
 
-# The open dialog of caption $1 (default Information): DIALOG_WIN, and DLG_W DLG_H its size.
-dialog_window() {
+# The open dialog's size: DLG_W DLG_H.
+dialog_size() {
   local info
-  info=$(xwininfo -name "${1:-Information}" 2>/dev/null) || return 1
-  grep -q 'Map State: IsViewable' <<<"$info" || return 1
-  DIALOG_WIN=$(awk '/Window id:/ {print $4}' <<<"$info")
+  info=$(xwininfo -id "$DIALOG_WIN")
   DLG_W=$(awk '/Width:/ {print $2}' <<<"$info")
   DLG_H=$(awk '/Height:/ {print $2}' <<<"$info")
-  [ -n "$DIALOG_WIN" ]
 }
 
 # Near-white pixels of the status line's text in screenshot $1, in columns $2 to $3 of the view.
@@ -65,9 +62,10 @@ help_within() {
   local start=$EPOCHREALTIME
   press F1
   wait_for "$1" dialog_window || fail "F1 opened no dialog in $1 s: $(cat "$E2E_TMP/game.err")"
+  dialog_size
   note "F1: the dialog in $(elapsed_ms "$start") ms, ${DLG_W}x${DLG_H}"
   press Return
-  wait_for 5 eval '! dialog_window' || fail "Enter did not close the dialog"
+  wait_for 5 no_dialog || fail "Enter did not close the dialog"
 }
 
 # fontconfig never answers: the first picture, with its letters, comes while the lookup still waits, and F1's

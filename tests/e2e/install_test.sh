@@ -1,7 +1,8 @@
 #!/bin/bash
 # make install and make uninstall in scratch directories: what a desktop gets (the game, its menu entry, icons,
 # AppStream data, manual page and readme), and that each uninstall takes away exactly what the install with the
-# same PREFIX and DESTDIR put in place, and the directories it made, and nothing else. Usage: install_test.sh BUILD-DIR
+# same PREFIX and DESTDIR put in place, and the directories it made, and nothing else: whatever the paths hold, after
+# make clean, and with symbolic links planted in the prefix. Usage: install_test.sh BUILD-DIR
 BUILD=${1:?build directory}
 source "$(dirname "$0")/scratch.sh" install
 # Beside the scratch directory, whose every file the cases compare: the make logs and the install records.
@@ -13,9 +14,10 @@ INSTALLED="bin/pellimore share/applications/pellimore.desktop share/metainfo/io.
 share/icons/hicolor/32x32/apps/pellimore.png share/icons/hicolor/48x48/apps/pellimore.png share/man/man6/pellimore.6
 share/doc/pellimore/README.TXT share/doc/pellimore/LICENSE"
 
-# make with the test's build directory and records; the output goes to $WORK/make.log.
+# make with the test's build directory and records, unless the words given name others; the output goes to
+# $WORK/make.log.
 mk() {
-  env -u DESTDIR -u PREFIX make -C "$SRC" --no-print-directory "$@" BUILD="$BUILD" INSTALL_RECORDS="$WORK/records" \
+  env -u DESTDIR -u PREFIX make -C "$SRC" --no-print-directory BUILD="$BUILD" INSTALL_RECORDS="$WORK/records" "$@" \
     >"$WORK/make.log" 2>&1
 }
 
@@ -91,8 +93,10 @@ run_case() {
     */*)
       [ "$(cat "$root/$extra")" = "another program's README" ] || fail "$name: make uninstall removed $extra, which was no longer its own"
       grep -q "changed since the install: $root/$extra" "$WORK/make.log" || fail "$name: make uninstall did not say it left $extra: $(cat "$WORK/make.log")"
+      # The record stays while that file does, so that the directories the install made for it can still go.
+      grep -q "Kept the record" "$WORK/make.log" || fail "$name: make uninstall did not keep a record of what is left: $(cat "$WORK/make.log")"
       rm "$root/$extra"
-      rmdir -p --ignore-fail-on-non-empty "$(dirname "$root/$extra")"
+      mk uninstall $words || fail "$name: make uninstall $words after $extra had gone failed: $(cat "$WORK/make.log")"
       ;;
   esac
   after=$(tree_state)
@@ -136,8 +140,107 @@ mk uninstall PREFIX="$TREE/blocked" || fail "make uninstall after a failed insta
 [ "$(tree_state)" = "$before" ] || fail "make uninstall after a failed install left: $(diff <(echo "$before") <(tree_state))"
 rm -r "$TREE/blocked"
 
+# PREFIX and DESTDIR are paths, taken as they are: quotes, backticks, $(…), blanks and a semicolon in them run
+# nothing and say where the files go. (On make's command line $$ writes a $.)
+ran=$WORK/ran
+odd="$TREE/odd \`touch $ran\` \$(touch $ran) \"double\" 'single' ;x"
+before=$(tree_state)
+for var in PREFIX DESTDIR; do
+  if [ "$var" = PREFIX ]; then
+    words=(PREFIX="${odd//\$/\$\$}") root=$odd
+  else
+    words=(DESTDIR="${odd//\$/\$\$}" PREFIX=/usr/local) root=$odd/usr/local
+  fi
+  for action in install uninstall; do
+    mk "$action" "${words[@]}" || fail "make $action with quotes and commands in $var failed: $(cat "$WORK/make.log")"
+    [ ! -e "$ran" ] || fail "make $action ran a command written in $var"
+    if [ "$action" = install ]; then
+      for f in $INSTALLED; do [ -s "$root/$f" ] || fail "$f is not in the $var $root: $(cat "$WORK/make.log")"; done
+    fi
+  done
+  [ "$(tree_state)" = "$before" ] || fail "make uninstall with quotes and commands in $var left: $(diff <(echo "$before") <(tree_state))"
+done
+
+# A PREFIX or DESTDIR that cannot be used is refused, in plain words, before anything is touched.
+refused() {
+  local what=$1 words=$2 says=$3 action
+  for action in install uninstall; do
+    mk "$action" "$words" && fail "make $action with $what succeeded"
+    grep -qF -- "$says" "$WORK/make.log" || fail "make $action with $what said: $(cat "$WORK/make.log")"
+    [ "$(tree_state)" = "$before" ] || fail "make $action with $what changed the scratch tree"
+  done
+}
+refused "an empty PREFIX" PREFIX= "PREFIX is empty"
+refused "a relative PREFIX" PREFIX=games "PREFIX=games is a relative path"
+refused "a line break in PREFIX" PREFIX="$TREE/two"$'\n'"lines" "holds a line break"
+refused "a line break in DESTDIR" DESTDIR="$TREE/two"$'\n'"lines" "holds a line break"
+refused "a backslash in PREFIX" PREFIX="$TREE/back\\slash" "holds a backslash"
+
+# make clean takes the build directory away, and with it the records of staged installs, which it names; the record
+# of an install without DESTDIR is under its prefix, and make uninstall still takes all of it away.
+cleaned=$WORK/cleaned
+mk install INSTALL_RECORDS="$cleaned/installs" PREFIX="$TREE/prefix" || fail "make install failed: $(cat "$WORK/make.log")"
+mk install INSTALL_RECORDS="$cleaned/installs" DESTDIR="$TREE/stage" PREFIX=/usr/local ||
+  fail "make install with DESTDIR failed: $(cat "$WORK/make.log")"
+mk clean BUILD="$cleaned" INSTALL_RECORDS="$cleaned/installs" || fail "make clean failed: $(cat "$WORK/make.log")"
+[ ! -e "$cleaned" ] || fail "make clean left $cleaned"
+grep -qF "forgetting the record of make install PREFIX=/usr/local DESTDIR=$TREE/stage" "$WORK/make.log" ||
+  fail "make clean did not name the staged install whose record it threw away: $(cat "$WORK/make.log")"
+mk uninstall INSTALL_RECORDS="$cleaned/installs" PREFIX="$TREE/prefix" ||
+  fail "make uninstall after make clean failed: $(cat "$WORK/make.log")"
+rm -r "$TREE/stage"
+[ "$(tree_state)" = "$before" ] || fail "make uninstall after make clean left: $(diff <(echo "$before") <(tree_state))"
+
+# A directory of the install that a symbolic link has replaced since, with copies of the install's files behind it:
+# make uninstall follows no link that the install did not make, says so once, and keeps the record of what is left.
+mk install PREFIX="$TREE/prefix" || fail "make install failed: $(cat "$WORK/make.log")"
+doc=$TREE/prefix/share/doc/pellimore
+mkdir "$TREE/elsewhere"
+cp -p "$doc"/* "$TREE/elsewhere/"
+rm -r "$doc"
+ln -s "$TREE/elsewhere" "$doc"
+mk uninstall PREFIX="$TREE/prefix" && fail "make uninstall past a link planted in the prefix succeeded"
+[ "$(grep -c "^Left alone: $doc is a symbolic link" "$WORK/make.log")" = 1 ] ||
+  fail "make uninstall did not say once that it left $doc alone: $(cat "$WORK/make.log")"
+for f in README.TXT LICENSE; do
+  cmp -s "$TREE/elsewhere/$f" "$SRC/$f" || fail "make uninstall removed $TREE/elsewhere/$f, through the link $doc"
+done
+rm "$doc"
+mk uninstall PREFIX="$TREE/prefix" || fail "make uninstall once the link had gone failed: $(cat "$WORK/make.log")"
+rm -r "$TREE/elsewhere"
+[ "$(tree_state)" = "$before" ] || fail "make uninstall past a link left: $(diff <(echo "$before") <(tree_state))"
+
+# Links planted before the install, in place of a directory and of a file it writes: the install writes through
+# neither, names each once, installs the rest and fails; make uninstall takes away just what it put in place.
+mkdir -p "$TREE/elsewhere" "$TREE/prefix/bin"
+echo "another program" >"$TREE/another"
+ln -s "$TREE/elsewhere" "$TREE/prefix/share/doc"
+ln -s "$TREE/another" "$TREE/prefix/bin/pellimore"
+planted=$(tree_state)
+mk install PREFIX="$TREE/prefix" && fail "make install past links planted in the prefix succeeded"
+for link in share/doc bin/pellimore; do
+  [ "$(grep -c "^Left alone: $TREE/prefix/$link is a symbolic link" "$WORK/make.log")" = 1 ] ||
+    fail "make install did not say once that it left $link alone: $(cat "$WORK/make.log")"
+done
+[ -z "$(ls -A "$TREE/elsewhere")" ] || fail "make install wrote through the link share/doc: $(ls -A "$TREE/elsewhere")"
+[ "$(cat "$TREE/another")" = "another program" ] || fail "make install wrote through the link bin/pellimore"
+[ -s "$TREE/prefix/share/man/man6/pellimore.6" ] || fail "make install did not install the rest: $(cat "$WORK/make.log")"
+mk uninstall PREFIX="$TREE/prefix" || fail "make uninstall after the links failed: $(cat "$WORK/make.log")"
+[ "$(tree_state)" = "$planted" ] || fail "make uninstall after the links left: $(diff <(echo "$planted") <(tree_state))"
+rm "$TREE/prefix/share/doc" "$TREE/prefix/bin/pellimore"
+rmdir "$TREE/prefix/bin"
+# Where the record itself would go below a link, nothing is installed at all.
+mkdir "$TREE/linked"
+ln -s "$TREE/elsewhere" "$TREE/linked/share"
+planted=$(tree_state)
+mk install PREFIX="$TREE/linked" && fail "make install with the record's place behind a link succeeded"
+grep -q "nothing was installed" "$WORK/make.log" || fail "make install with the record's place behind a link said: $(cat "$WORK/make.log")"
+[ "$(tree_state)" = "$planted" ] || fail "make install with the record's place behind a link wrote: $(diff <(echo "$planted") <(tree_state))"
+rm -r "$TREE/linked" "$TREE/elsewhere" "$TREE/another"
+[ "$(tree_state)" = "$before" ] || fail "the scratch tree is not as it was: $(diff <(echo "$before") <(tree_state))"
+
 # An uninstall with a PREFIX that was never installed says so and fails.
 mk uninstall PREFIX="$TREE/never" && fail "make uninstall of a PREFIX never installed succeeded"
 grep -q "no make install with PREFIX=$TREE/never is recorded" "$WORK/make.log" ||
   fail "make uninstall of a PREFIX never installed said: $(cat "$WORK/make.log")"
-echo "PASS: make install and make uninstall with PREFIX, DESTDIR, DESTDIR beside a real install, and a failed install"
+echo "PASS: make install and make uninstall with PREFIX, DESTDIR, DESTDIR beside a real install, a failed install, odd and unusable paths, make clean between, and links planted in the prefix"

@@ -7,11 +7,11 @@ source "$(dirname "$0")/scratch.sh" lean
 TEST_TOOLS="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick openbox appstream groff-base
 clang lintian debhelper libpng-dev"
 # What each target would install, as make writes out its recipes without running them.
-plan() { make -C "$SRC" -n --no-print-directory "$1" BUILD="$SCRATCH/build" 2>&1 | grep -o 'for p in [^;]*;' | sort -u; }
+plan() { make -C "$SRC" -n --no-print-directory "$1" BUILD="$SCRATCH/build" 2>&1 | grep -o 'cmake/deps.sh .*' | sort -u; }
 
 run_plan=$(plan run)
 [ -n "$run_plan" ] || fail "make run checks no packages"
-for p in cmake g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core; do
+for p in cmake g++ pkgconf libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core; do
   grep -qw -- "$p" <<<"$run_plan" || fail "make run does not ask for $p"
 done
 for p in $TEST_TOOLS; do
@@ -24,25 +24,33 @@ done
 grep -qw libbenchmark-dev <<<"$(plan bench)" || fail "make bench does not ask for libbenchmark-dev"
 grep -qw lintian <<<"$(plan deb)" || fail "make deb does not ask for lintian"
 # Each package is asked for once, however many of the lists name it.
-twice=$(awk '{ delete seen; for (i = 4; i <= NF; i++) { sub(/;$/, "", $i); if (seen[$i]++ == 1) print $i } }' <<<"$test_plan")
+twice=$(awk '{ delete seen; for (i = 2; i <= NF; i++) if (seen[$i]++ == 1) print $i }' <<<"$test_plan")
 [ -z "$twice" ] || fail "make test names these packages more than once in one list: $twice"
 
 # The hint for missing packages, as a user who cannot install them sees it: one line that installs them all, to be
-# run as root (a minimal Debian has no sudo).
+# run as root (a minimal Debian has no sudo), that brings the archive's lists up to date first and removes nothing.
 cp "$SRC/Makefile" "$SCRATCH/Makefile"
+mkdir -p "$SCRATCH/cmake" && cp "$SRC/cmake/deps.sh" "$SCRATCH/cmake/deps.sh"
 chmod 755 "$SCRATCH"
 as_user=()
 [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 hint=$("${as_user[@]}" make -C "$SCRATCH" --no-print-directory deps \
   PACKAGES="cmake pellimore-missing-a cmake pellimore-missing-b pellimore-missing-a" 2>&1) &&
   fail "make deps succeeded with packages missing: $hint"
-[ "$(grep -v '^make: \*\*\*' <<<"$hint")" = "Missing packages. Install them as root with:
-  apt-get install -y pellimore-missing-a pellimore-missing-b" ] || fail "the hint for missing packages is: $hint"
+[ "$(grep -v '^make: \*\*\*' <<<"$hint")" = "Missing packages: as root run: apt-get update && apt-get install -y --no-remove pellimore-missing-a pellimore-missing-b" ] ||
+  fail "the hint for missing packages is: $hint"
+# A name that an installed package provides is there (libsdl2-compat-dev provides libsdl2-dev): nothing to install.
+provided=$(comm -13 <(dpkg-query -W -f='${db:Status-Abbrev}|${Package}\n' | sed -n 's/^ii *|//p' | sort -u) \
+  <(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' | sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep . | sort -u) | head -1)
+if [ -n "$provided" ]; then
+  said=$("${as_user[@]}" make -C "$SCRATCH" --no-print-directory deps PACKAGES="cmake $provided" 2>&1) ||
+    fail "make deps takes $provided, which an installed package provides, for missing: $said"
+fi
 
 # CI runs exactly the README's test command, and the README gives the commands to play and to test.
-readme_test=$(grep -x '    command -v make .*; make test' "$SRC/README.md" | sed 's/^    //')
+readme_test=$(grep -x '    command -v make .* make test' "$SRC/README.md" | sed 's/^    //')
 [ -n "$readme_test" ] || fail "README.md gives no test command"
-grep -qx '    command -v make .*; make run' "$SRC/README.md" || fail "README.md gives no command to play"
+grep -qx '    command -v make .* make run' "$SRC/README.md" || fail "README.md gives no command to play"
 grep -qxF -- "$readme_test" "$SRC/.ci/run" || fail ".ci/run does not run the README's test command: $readme_test"
 
 # make help: a line for each target a user runs (not the package lists' own), under a few headings, and nothing

@@ -5,6 +5,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
+source "$HERE/test_fonts.sh"
 
 CASE=${1:?case name}
 PELLIMORE=${2:?path to the game}
@@ -152,8 +153,8 @@ case_wm_class() {
   expect_exit_within "$GAME_PID" 5
   start_weston 1024x768
   GAME_ENV="WAYLAND_DEBUG=client" start_wayland_game
-  wait_for 20 grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$E2E_TMP/game.err" || fail "the game set no app id on weston"
-  grep -q 'xdg_toplevel@[0-9]*\.set_app_id("pellimore")' "$E2E_TMP/game.err" ||
+  wait_for 20 grep -q 'xdg_toplevel[@#][0-9]*\.set_app_id' "$E2E_TMP/game.err" || fail "the game set no app id on weston"
+  grep -q 'xdg_toplevel[@#][0-9]*\.set_app_id("pellimore")' "$E2E_TMP/game.err" ||
     fail "the app id is: $(grep -o 'set_app_id(.*)' "$E2E_TMP/game.err")"
   kill -TERM "$GAME_PID"
   expect_exit_within "$GAME_PID" 5
@@ -165,12 +166,12 @@ case_mutter() {
   start_mutter 1024x768
   GAME_ENV="WAYLAND_DEBUG=client" start_wayland_game
   local start=$EPOCHREALTIME
-  wait_for 30 eval '(($(grep -c "wl_surface@[0-9]*\.commit" "$E2E_TMP/game.err") > 10))' ||
+  wait_for 30 eval '(($(grep -c "wl_surface[@#][0-9]*\.commit" "$E2E_TMP/game.err") > 10))' ||
     fail "no frames on mutter: $(grep -v -e '^ALSA' -e '^\[' "$E2E_TMP/game.err" | tail -5)"
   local before after
-  before=$(grep -c 'wl_surface@[0-9]*\.commit' "$E2E_TMP/game.err")
+  before=$(grep -c 'wl_surface[@#][0-9]*\.commit' "$E2E_TMP/game.err")
   sleep_until "$EPOCHREALTIME" 1000
-  after=$(grep -c 'wl_surface@[0-9]*\.commit' "$E2E_TMP/game.err")
+  after=$(grep -c 'wl_surface[@#][0-9]*\.commit' "$E2E_TMP/game.err")
   note "$((after - before)) commits in a second, $(elapsed_ms "$start") ms after the start"
   # 43 where the machine has room; a busy one still shows the ticks going on.
   ((after - before >= 10)) || fail "only $((after - before)) frames in a second on mutter"

@@ -36,10 +36,14 @@ void* SdlBase() {
   return Base;
 }
 
+}  // namespace
+
 bool CalledBySdl(const void* ReturnAddress) {
   Dl_info Info{};
   return SdlBase() && dladdr(ReturnAddress, &Info) && Info.dli_fbase == SdlBase();
 }
+
+namespace {
 
 // Whether a guard acts on this call: SDL's own, on an SDL older than the one that mends it.
 bool Guards(const void* ReturnAddress, TSdlVersion Mended) {

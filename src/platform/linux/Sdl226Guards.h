@@ -20,6 +20,9 @@ constexpr TSdlVersion ModifiersBeforeKeymapMended{2, 30, 1};
 // The SDL running in this process (SDL_GetVersion, not the headers the game was built against).
 TSdlVersion RunningSdl();
 
+// Whether the code at ReturnAddress (a guard's caller) lies in the loaded SDL library.
+bool CalledBySdl(const void* ReturnAddress);
+
 // Whether the SDL library loaded in this process names Library (the start of a soname: "libxkbcommon.so") among its
 // own direct dependencies. Only then do SDL's calls into that library reach the guards: an SDL that loads it with
 // dlopen looks its functions up in the library itself.

@@ -1,7 +1,9 @@
-// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, and the size limits of a
-// toplevel that SDL 2.26 leaves without them.
+// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, the size limits of a
+// toplevel that SDL 2.26 leaves without them, the floating size it loses after a tile or full screen, and the
+// compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs.
 #include "Desktop.h"
 
+#include "Classes.h"
 #include "Corner.h"
 #include "Sdl226Guards.h"
 
@@ -10,12 +12,25 @@
 
 #include <wayland-client.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -25,8 +40,93 @@ wl_display* WaylandDisplay = nullptr;
 // xdg_toplevel's requests by number, as xdg-shell.xml numbers them.
 constexpr std::uint32_t XdgToplevelSetMaxSize = 7;
 constexpr std::uint32_t XdgToplevelSetMinSize = 8;
+// Its states, as xdg-shell.xml numbers them: the ones in which the compositor, not the window, decides the size.
+constexpr std::uint32_t XdgStateMaximized = 1, XdgStateFullscreen = 2, XdgStateTiledLeft = 5, XdgStateTiledBottom = 8;
+// The last version of xdg_toplevel whose events are configure and close alone (configure_bounds comes with 4).
+constexpr std::uint32_t XdgToplevelTwoEvents = 3;
+
+// A toplevel of SDL's, its events seen before SDL's own listener gets them.
+struct TToplevel {
+  wl_proxy* Proxy;
+  void (*const* SdlListener)(void);
+  // Whether the compositor's last configure let the window float, at a size of its own.
+  bool Floating = true;
+  // The window, once AskFixedSize has named it (null before); the size it was shown at, in points, and the size it
+  // keeps while it floats, that one fitted to the desktop's scale.
+  SDL_Window* Window = nullptr;
+  int OwnWidth = 0, OwnHeight = 0;
+  int Width = 0, Height = 0;
+};
+std::vector<TToplevel> Toplevels;
+// The last window asked for its size limits before it was shown, and its size then.
+struct {
+  SDL_Window* Window;
+  int Width, Height;
+} ShownAt{nullptr, 0, 0};
+
+TToplevel* ToplevelOf(const wl_proxy* Proxy) {
+  for (TToplevel& Toplevel : Toplevels)
+    if (Toplevel.Proxy == Proxy) return &Toplevel;
+  return nullptr;
+}
+
+bool Floating(const wl_array* States) {
+  const auto* State = static_cast<const std::uint32_t*>(States->data);
+  for (std::size_t I = 0; I < States->size / sizeof *State; ++I)
+    if (State[I] == XdgStateMaximized || State[I] == XdgStateFullscreen ||
+        (State[I] >= XdgStateTiledLeft && State[I] <= XdgStateTiledBottom))
+      return false;
+  return true;
+}
+
+// SDL 2.26 floats a window of fixed size at its "windowed" size, and takes every size the compositor gives the window
+// while it is tiled for that size: back from a tile (or from full screen after one), the window goes on drawing the
+// tile's buffers in its floating frame, most of the picture outside it. Held at its own size before SDL reads the
+// configure, the window floats at that size, and its buffers follow.
+void ToplevelConfigure(void* Data, wl_proxy* Proxy, std::int32_t Width, std::int32_t Height, wl_array* States) {
+  TToplevel* Toplevel = ToplevelOf(Proxy);
+  if (!Toplevel) return;
+  Toplevel->Floating = Floating(States);
+  using TConfigure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
+  const auto Sdl = reinterpret_cast<TConfigure>(Toplevel->SdlListener[0]);
+  if (Toplevel->Window && Toplevel->Floating) SDL_SetWindowSize(Toplevel->Window, Toplevel->Width, Toplevel->Height);
+  if (Sdl) Sdl(Data, Proxy, Width, Height, States);
+}
+
+void ToplevelClose(void* Data, wl_proxy* Proxy) {
+  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  using TClose = void (*)(void*, wl_proxy*);
+  if (const auto Sdl = Toplevel ? reinterpret_cast<TClose>(Toplevel->SdlListener[1]) : nullptr) Sdl(Data, Proxy);
+}
+
+void (*const ToplevelListener[])(void) = {reinterpret_cast<void (*)(void)>(ToplevelConfigure),
+                                          reinterpret_cast<void (*)(void)>(ToplevelClose)};
 
 }  // namespace
+
+extern "C" {
+
+// Symptom: sway's tile, or full screen after one, left the window of fixed size drawing the tile's 1276 x 771 buffers
+// when it floated again at 320 x 320: a black corner in the floating frame, the picture outside it and mostly off the
+// output. Serves: SDL 2.26 (the windowed size is taken from the tile's resize event and kept for the floating state;
+// SDL 3 rewrote this in PR 10320, the SDL 2 release that first floats at the size it asked for is not pinned down);
+// not gated: a window held at the size it already has is left as it is. Shown by: e2e.desktops.sway_states,
+// sway_fullscreen_states; WaylandBuffers.AFixedSizeWindowsBuffersFollowEveryConfigureAndFloatAtItsOwnSize. Goes: when the oldest SDL supported floats a window of fixed size at its own size. Every
+// listener added in the process comes through here; only SDL's on its xdg toplevels is wrapped.
+int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* Data) {
+  using TAdd = int (*)(wl_proxy*, void (**)(void), void*);
+  static const TAdd Add = reinterpret_cast<TAdd>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
+  if (!Add) return -1;
+  if (!Proxy || std::strcmp(wl_proxy_get_class(Proxy), "xdg_toplevel") != 0 ||
+      wl_proxy_get_version(Proxy) > XdgToplevelTwoEvents || !CalledBySdl(__builtin_return_address(0)))
+    return Add(Proxy, Implementation, Data);
+  // An address used again is a new toplevel: what was known of the old one is gone with it.
+  if (TToplevel* Old = ToplevelOf(Proxy)) *Old = TToplevel{Proxy, Implementation};
+  else Toplevels.push_back(TToplevel{Proxy, Implementation});
+  return Add(Proxy, const_cast<void (**)(void)>(ToplevelListener), Data);
+}
+
+}  // extern "C"
 
 void WatchDisplayOf(SDL_Window* Window) {
   if (WaylandDisplay || !Window) return;
@@ -60,18 +160,292 @@ void CheckDisplay() {
   if (!Why.empty()) EndForLostDisplay(Why);
 }
 
+// The size limits of a fixed size, where libdecor does not ask for them itself.
+static void AskSizeLimits(wl_proxy* Toplevel, int Width, int Height) {
+  if (LibdecorFramesSdlWindows()) return;
+  const std::uint32_t Version = wl_proxy_get_version(Toplevel);
+  wl_proxy_marshal_flags(Toplevel, XdgToplevelSetMaxSize, nullptr, Version, 0, Width, Height);
+  wl_proxy_marshal_flags(Toplevel, XdgToplevelSetMinSize, nullptr, Version, 0, Width, Height);
+}
+
 // SDL 2.26 asks for no size limits where the compositor decorates the window (xdg-decoration): sway then tiles a window
 // of fixed size, and KDE offers to maximise it. Where libdecor frames the window, libdecor asks for them itself.
 void AskFixedSizeOnWayland(SDL_Window* Window) {
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);
-  if (LibdecorFramesSdlWindows() || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND ||
-      !Info.info.wl.xdg_toplevel)
-    return;
+  if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND) return;
   int Width = 0, Height = 0;
   SDL_GetWindowSize(Window, &Width, &Height);
+  // Asked before the window is shown, the size is the window's own; a compositor that tiles the window from its first
+  // configure on has changed it by the time the toplevel is there.
+  if (!Info.info.wl.xdg_toplevel) {
+    ShownAt = {Window, Width, Height};
+    return;
+  }
   auto* Proxy = reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel);
-  const std::uint32_t Version = wl_proxy_get_version(Proxy);
-  wl_proxy_marshal_flags(Proxy, XdgToplevelSetMaxSize, nullptr, Version, 0, Width, Height);
-  wl_proxy_marshal_flags(Proxy, XdgToplevelSetMinSize, nullptr, Version, 0, Width, Height);
+  if (TToplevel* Toplevel = ToplevelOf(Proxy)) {
+    const bool Before = ShownAt.Window == Window;
+    Toplevel->Window = Window;
+    Toplevel->OwnWidth = Toplevel->Width = Before ? ShownAt.Width : Width;
+    Toplevel->OwnHeight = Toplevel->Height = Before ? ShownAt.Height : Height;
+  }
+  AskSizeLimits(Proxy, Width, Height);
+}
+
+// At a fractional scale, the nearest whole factor: 1.25 gives 1, 1.5 and 1.75 give 2. The picture is sharp only at a
+// whole number of the output's pixels for each of its own, and the nearest of those keeps the window's size on the
+// desktop closest to what the desktop's scale asks of it: at 1.25 a window 256 points wide, a fifth smaller than the
+// scale would make it, rather than 512, three fifths larger; at 1.5, halfway, the larger one, as a scale above 1 asks
+// for a larger picture. The window's own size is the picture times --scale=, which multiplies the desktop's scale.
+//
+// A window's size is a whole number of points, and a picture 640 pixels wide at 1.5 would need 426.67 of them: 427
+// points are 640.5 pixels, which sway maps onto 640 or 641 of the output's depending on where the window stands, and
+// the picture is resampled. The window gets the fewest points that are a whole number of pixels (428 at 1.5, 642
+// pixels; 368 at 1.75, 644), so that each pixel of the buffer is one of the output's wherever the window is: the
+// picture sharp, with a black column and row of a pixel or two on each side.
+void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) {
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!Window || PictureWidth <= 0 || PictureHeight <= 0 || !SDL_GetWindowWMInfo(Window, &Info) ||
+      Info.subsystem != SDL_SYSWM_WAYLAND || !Info.info.wl.xdg_toplevel)
+    return;
+  TToplevel* Toplevel = ToplevelOf(reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel));
+  if (!Toplevel || Toplevel->Window != Window || !Toplevel->Floating || Toplevel->OwnWidth <= 0) return;
+  int Width = 0, Height = 0, PixelWidth = 0, PixelHeight = 0;
+  SDL_GetWindowSize(Window, &Width, &Height);
+  SDL_GetWindowSizeInPixels(Window, &PixelWidth, &PixelHeight);
+  if (Width <= 0 || PixelWidth <= 0) return;
+  // SDL 2.26 takes the output's scale from xdg-output's logical size against its mode (1280 / 853 where wl_output
+  // says 2 and sway 1.5) and gives the window a buffer of its points times that, rounded, through a viewport: the
+  // ratio is the scale, to a pixel; compositors scale in 120ths.
+  const double Scale = std::round(120.0 * PixelWidth / Width) / 120.0;
+  if (Scale <= 0) return;
+  const double Asked = static_cast<double>(Toplevel->OwnWidth) / PictureWidth;
+  const int Factor = std::max(1, static_cast<int>(std::floor(Asked * Scale + 0.5)));
+  // The fewest points that hold the picture that many times over in a whole number of pixels, if a few more points
+  // than the least do; else the least. A whole scale gives the own size back.
+  const auto Points = [&](int Picture) {
+    const int Least = static_cast<int>(std::ceil(Factor * Picture / Scale - 1e-6));
+    for (int Try = Least; Try <= Least + 8; ++Try)
+      if (std::fabs(Try * Scale - std::round(Try * Scale)) < 1e-6) return Try;
+    return Least;
+  };
+  const int FitWidth = Points(PictureWidth), FitHeight = Points(PictureHeight);
+  if (FitWidth == Width && FitHeight == Height) return;
+  Toplevel->Width = FitWidth;
+  Toplevel->Height = FitHeight;
+  SDL_SetWindowSize(Window, FitWidth, FitHeight);
+  AskSizeLimits(Toplevel->Proxy, FitWidth, FitHeight);
+}
+
+namespace {
+
+// How long the compositor has to answer before SDL may start: a start on a busy machine takes a few hundred
+// milliseconds, one that has not answered in two seconds is not going to.
+constexpr int AnswerLimitMs = 2000;
+// The shared memory that the window's buffers, its title bar and the cursor need at least, where there is no memfd:
+// three frames of 320 x 320 and libdecor's borders around them.
+constexpr off_t LeastSharedMemory = 2 << 20;
+
+// What the compositor's registry offered, and whether the round trip is over.
+struct TProbe {
+  bool Compositor = false, Shm = false, Shell = false, Seat = false, Output = false, Answered = false;
+  std::string Said;
+};
+TProbe* Probing = nullptr;
+
+void ProbeGlobal(void* Data, wl_registry*, std::uint32_t, const char* Interface, std::uint32_t) {
+  auto& P = *static_cast<TProbe*>(Data);
+  const std::string Name = Interface;
+  P.Compositor |= Name == "wl_compositor";
+  P.Shm |= Name == "wl_shm";
+  P.Shell |= Name == "xdg_wm_base";
+  P.Seat |= Name == "wl_seat";
+  P.Output |= Name == "wl_output";
+}
+void ProbeGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener ProbeRegistry{ProbeGlobal, ProbeGlobalRemoved};
+
+void ProbeAnswered(void* Data, wl_callback*, std::uint32_t) { static_cast<TProbe*>(Data)->Answered = true; }
+const wl_callback_listener ProbeCallback{ProbeAnswered};
+
+// libwayland's complaints while the compositor is looked at go into the one line said about it.
+void Collect(const char* Format, va_list Arguments) {
+  char Line[256];
+  std::vsnprintf(Line, sizeof Line, Format, Arguments);
+  if (Probing && Probing->Said.empty()) {
+    Probing->Said = Line;
+    while (!Probing->Said.empty() && (Probing->Said.back() == '\n' || Probing->Said.back() == ' '))
+      Probing->Said.pop_back();
+  }
+}
+// libwayland's own handler, which writes them out as they come.
+void Print(const char* Format, va_list Arguments) { std::vfprintf(stderr, Format, Arguments); }
+
+using TClock = std::chrono::steady_clock;
+int LeftMs(TClock::time_point Deadline) {
+  return static_cast<int>(
+      std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count()));
+}
+
+// The socket SDL would connect to, as libwayland finds it; empty with Why set where there is none.
+std::string SocketPath(std::string& Why) {
+  const char* Name = std::getenv("WAYLAND_DISPLAY");
+  if (!Name || !*Name) Name = "wayland-0";
+  if (*Name == '/') return Name;
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!Runtime || !*Runtime) {
+    Why = "XDG_RUNTIME_DIR is not set, and the Wayland socket " + std::string(Name) + " lies in it";
+    return {};
+  }
+  return std::string(Runtime) + "/" + Name;
+}
+
+// A connection to Path within the deadline, -1 with Why set if none: a compositor that never takes connections
+// leaves its listening queue full, and a blocking connect waits for ever.
+int Connect(const std::string& Path, TClock::time_point Deadline, std::string& Why) {
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  if (Path.size() >= sizeof Address.sun_path) {
+    Why = "the Wayland socket's name is too long: " + Path;
+    return -1;
+  }
+  std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+  const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (Socket < 0) {
+    Why = std::string("no socket for Wayland: ") + std::strerror(errno);
+    return -1;
+  }
+  while (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN && LeftMs(Deadline) > 0) {
+      usleep(10000);
+      continue;
+    }
+    Why = "the Wayland socket " + Path + " cannot be reached: " +
+          (errno == EAGAIN ? "the compositor takes no connections" : std::strerror(errno));
+    close(Socket);
+    return -1;
+  }
+  return Socket;
+}
+
+// Whether a file of shared memory as libdecor and libwayland-cursor make one can be had: a memfd, else a file in
+// XDG_RUNTIME_DIR with its blocks allocated. Empty if so, else why not.
+std::string SharedMemoryProblem() {
+  const int Memfd = memfd_create("pellimore-probe", MFD_CLOEXEC);
+  if (Memfd >= 0) {
+    close(Memfd);
+    return {};
+  }
+  const std::string NoMemfd = std::string("memfd_create: ") + std::strerror(errno);
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!Runtime || !*Runtime) return NoMemfd + ", and XDG_RUNTIME_DIR is not set";
+  std::string Name = std::string(Runtime) + "/pellimore-probe-XXXXXX";
+  const int File = mkostemp(Name.data(), O_CLOEXEC);
+  if (File < 0) return NoMemfd + ", and no file in " + Runtime + ": " + std::strerror(errno);
+  unlink(Name.c_str());
+  const int Error = posix_fallocate(File, 0, LeastSharedMemory);
+  close(File);
+  if (Error != 0) return NoMemfd + ", and no room in " + std::string(Runtime) + ": " + std::strerror(Error);
+  return {};
+}
+
+// Why the compositor SDL would start on cannot be used, empty if it can: connected, one round trip answered within
+// the limit, and the globals offered that SDL 2.26 needs without crashing (a seat: weston's headless back end has none)
+// or that the game needs to be seen (the shell).
+std::string WaylandProblem() {
+  // A connection handed over by the parent (WAYLAND_SOCKET) is SDL's to take, once: it cannot be looked at first.
+  if (const char* Handed = std::getenv("WAYLAND_SOCKET"); Handed && *Handed) return {};
+  const TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(AnswerLimitMs);
+  std::string Why;
+  const std::string Path = SocketPath(Why);
+  if (Path.empty()) return Why;
+  const int Socket = Connect(Path, Deadline, Why);
+  if (Socket < 0) return Why;
+  wl_display* Display = wl_display_connect_to_fd(Socket);
+  if (!Display) {
+    close(Socket);
+    return "no Wayland connection on " + Path;
+  }
+  TProbe Probe;
+  Probing = &Probe;
+  wl_log_set_handler_client(Collect);
+  wl_registry* Registry = wl_display_get_registry(Display);
+  wl_callback* Callback = wl_display_sync(Display);
+  if (Registry) wl_registry_add_listener(Registry, &ProbeRegistry, &Probe);
+  if (Callback) wl_callback_add_listener(Callback, &ProbeCallback, &Probe);
+  const int Fd = wl_display_get_fd(Display);
+  bool Late = false;
+  while (Registry && Callback && !Probe.Answered && wl_display_get_error(Display) == 0) {
+    if (wl_display_prepare_read(Display) != 0) {
+      if (wl_display_dispatch_pending(Display) < 0) break;
+      continue;
+    }
+    if (wl_display_flush(Display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(Display);
+      break;
+    }
+    pollfd Wait{Fd, POLLIN, 0};
+    const int Ready = poll(&Wait, 1, LeftMs(Deadline));
+    if (Ready <= 0) {
+      wl_display_cancel_read(Display);
+      if (Ready < 0 && errno == EINTR) continue;
+      Late = true;
+      break;
+    }
+    if (wl_display_read_events(Display) < 0 || wl_display_dispatch_pending(Display) < 0) break;
+  }
+  const int Error = wl_display_get_error(Display);
+  if (Callback) wl_callback_destroy(Callback);
+  if (Registry) wl_registry_destroy(Registry);
+  wl_display_disconnect(Display);
+  wl_log_set_handler_client(Print);
+  Probing = nullptr;
+  const std::string At = "the Wayland compositor at " + Path;
+  if (Late) return At + " did not answer within " + std::to_string(AnswerLimitMs / 1000) + " s";
+  if (!Probe.Answered) {
+    if (Error == EPROTO || !Probe.Said.empty())
+      return At + " broke the protocol" + (Probe.Said.empty() ? "" : " (" + Probe.Said + ")");
+    // Reset or at its end, as the timing has it: the same for the player.
+    if (Error == 0 || Error == ECONNRESET || Error == EPIPE) return At + " closed the connection";
+    return At + " failed: " + std::strerror(Error);
+  }
+  std::string Missing;
+  const std::pair<bool, const char*> Needed[] = {{Probe.Compositor, "wl_compositor"}, {Probe.Shm, "wl_shm"},
+                                                 {Probe.Shell, "xdg_wm_base"},       {Probe.Seat, "wl_seat"},
+                                                 {Probe.Output, "wl_output"}};
+  for (const auto& [Offered, Name] : Needed)
+    if (!Offered) Missing += std::string(Missing.empty() ? "" : ", ") + Name;
+  if (!Missing.empty()) return At + " offers no " + Missing;
+  if (const std::string NoMemory = SharedMemoryProblem(); !NoMemory.empty())
+    return "no shared memory for the window's buffers (" + NoMemory + ")";
+  return {};
+}
+
+// Whether SDL_Init would take a Wayland compositor: SDL 2.26 tries X11 first, where DISPLAY is set, unless
+// SDL_VIDEODRIVER names Wayland first.
+bool SdlStartsOnWayland() {
+  const char* Asked = std::getenv("SDL_VIDEODRIVER");
+  if (Asked && *Asked) return strncasecmp(Asked, "wayland", 7) == 0 && (Asked[7] == '\0' || Asked[7] == ',');
+  const char* X = std::getenv("DISPLAY");
+  return !X || !*X;
+}
+
+}  // namespace
+
+// Symptom: starts that crashed or hung inside SDL 2.26's Wayland start-up without a word: a socket that accepts and
+// closes (SIGSEGV), one that never answers or sends garbage (wl_display_roundtrip for ever, SIGTERM ignored), a
+// compositor without a seat (weston's headless back end: SIGSEGV in SDL_Init), no memfd and a full XDG_RUNTIME_DIR
+// (SIGSEGV in libdecor's commit). Serves: every SDL 2 (SDL waits on its round trips without a limit). Shown by:
+// e2e.wayland.start.*, WaylandStartCheck. Goes: never while SDL's start-up waits without a limit.
+std::string CheckDisplayBeforeStart() {
+  if (!SdlStartsOnWayland()) return {};
+  const std::string Why = WaylandProblem();
+  if (Why.empty()) return {};
+  const char* X = std::getenv("DISPLAY");
+  if (!X || !*X) return Why;
+  Say("the Wayland display cannot be used (" + Why + "); taking the X display " + X);
+  if (SDL_setenv("SDL_VIDEODRIVER", "x11", 1) != 0) return Why;
+  return {};
 }

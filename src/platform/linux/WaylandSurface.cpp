@@ -9,11 +9,14 @@
 
 #include <wayland-client.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 struct TWaylandSurface::TConnection {
   wl_display* Display = nullptr;
@@ -61,11 +64,20 @@ const wl_registry_listener RegistryListener{Global, GlobalRemoved};
 void Released(void* Data, wl_buffer*) { static_cast<TWaylandSurface::TBuffer*>(Data)->Busy = false; }
 const wl_buffer_listener BufferListener{Released};
 
-// Shared memory of Size bytes; -1 if none can be had.
+// Shared memory of Size bytes, its blocks allocated (a buffer that the compositor maps must not fault on a full
+// file system); -1 if none can be had. A memfd, else an unlinked file in XDG_RUNTIME_DIR, as libwayland's own
+// clients do where the kernel or a sandbox has no memfd.
 int SharedMemory(std::size_t Size) {
-  const int File = memfd_create("pellimore-frame", MFD_CLOEXEC);
-  if (File < 0) return -1;
-  if (ftruncate(File, static_cast<off_t>(Size)) != 0) {
+  int File = memfd_create("pellimore-frame", MFD_CLOEXEC);
+  if (File < 0) {
+    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!Runtime || !*Runtime) return -1;
+    std::string Name = std::string(Runtime) + "/pellimore-frame-XXXXXX";
+    File = mkostemp(Name.data(), O_CLOEXEC);
+    if (File < 0) return -1;
+    unlink(Name.c_str());
+  }
+  if (posix_fallocate(File, 0, static_cast<off_t>(Size)) != 0) {
     close(File);
     return -1;
   }

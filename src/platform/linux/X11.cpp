@@ -1,5 +1,6 @@
 // The desktop on an X server, through Xlib beside SDL: the error and connection handlers, the Motif hints of a fixed
-// size, whether the window manager has let go of a window, a key held now, direct rendering, the desktop's scale.
+// size, whether the window manager has let go of a window, the focus where no window manager hands it on, a key held
+// now, direct rendering, the desktop's scale.
 #include "Desktop.h"
 
 #include "Classes.h"
@@ -8,7 +9,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -28,9 +31,24 @@ namespace {
 std::mutex Lock;
 std::set<std::tuple<int, int, int>> Told;
 
+// Errors that SDL 2's X11 driver (2.26 here) causes in its own course and that harm nothing, passed over unsaid:
+// - the coordinates it asks for each move it hears of (ConfigureNotify), relative to the window's parent, which it
+//   looked up a moment before: a window manager taking a frame away (a dialog just hidden, on openbox) may have
+//   destroyed that parent by then. SDL then keeps the coordinates it had; the window is hidden, and placed anew when
+//   it is shown. SDL 3's driver catches this error itself.
+// - the wake-up of its event wait, sent over a second connection to its newest window, which may just have been
+//   destroyed (a dialog's spare window, the main window at the end of the run): nothing waits for that wake-up then.
+// Shown by X11Errors.SdlsOwnHarmlessErrorsAreNotSaid and e2e.dialog_storm and e2e.states.xwayland_dialogs; they go
+// when the game moves to SDL 3.
+bool Harmless(const XErrorEvent& Error) {
+  return Error.error_code == BadWindow &&
+         (Error.request_code == X_TranslateCoords || Error.request_code == X_SendEvent);
+}
+
 // Said once for each kind of error (error, request, minor request), so that an error repeated every frame does not
 // flood standard error. Xlib calls this while it holds the connection: it may make no request of the server.
 int Report(Display* Connection, XErrorEvent* Error) {
+  if (Harmless(*Error)) return 0;
   std::lock_guard<std::mutex> Guard(Lock);
   if (!Told.emplace(Error->error_code, Error->request_code, Error->minor_code).second) return 0;
   char Text[160] = "", Request[160] = "", Number[16];
@@ -47,6 +65,9 @@ int Report(Display* Connection, XErrorEvent* Error) {
 // Xlib calls this when a read or write on the connection fails, and ends the program when it returns: it does not.
 int XConnectionLost(Display* Connection) {
   const int Error = errno;
+  // xcb closes the connection when it cannot get memory for what it reads or sends: the program's memory ran out,
+  // the X server is still there.
+  if (Error == ENOMEM) Say("cannot keep the connection to the X server: Out of memory");
   char Why[160];
   std::snprintf(Why, sizeof Why, "the connection to the X server %s was lost: %s",
                 Connection ? DisplayString(Connection) : "", Error ? std::strerror(Error) : "closed");
@@ -65,6 +86,28 @@ bool X11Window(SDL_Window* Window, Display*& Connection, ::Window& Handle) {
   Connection = Info.info.x11.display;
   Handle = Info.info.x11.window;
   return true;
+}
+
+// Whether a window manager that follows the EWMH runs on the connection's screen: the root names a window of the
+// window manager's that names itself again.
+bool WindowManagerRuns(Display* Connection) {
+  const Atom Check = XInternAtom(Connection, "_NET_SUPPORTING_WM_CHECK", True);
+  if (Check == None) return false;
+  const auto NamedBy = [&](::Window Of) {
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Count = 0, After = 0;
+    unsigned char* Value = nullptr;
+    ::Window Named = 0;
+    if (XGetWindowProperty(Connection, Of, Check, 0, 1, False, XA_WINDOW, &Type, &Format, &Count, &After, &Value) ==
+            Success &&
+        Type == XA_WINDOW && Format == 32 && Count == 1)
+      Named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(Value));
+    if (Value) XFree(Value);
+    return Named;
+  };
+  const ::Window Named = NamedBy(DefaultRootWindow(Connection));
+  return Named != 0 && NamedBy(Named) == Named;
 }
 
 // Motif's window-manager hints: the functions the window allows and the decorations it wants.
@@ -104,20 +147,33 @@ bool ReleasedByWindowManager(SDL_Window* Window) {
   Display* Connection = nullptr;
   ::Window Handle = 0;
   if (!X11Window(Window, Connection, Handle)) return true;
-  ::Window Root = 0, Parent = 0, *Children = nullptr;
-  unsigned Count = 0;
-  if (!XQueryTree(Connection, Handle, &Root, &Parent, &Children, &Count)) return false;
-  if (Children) XFree(Children);
-  return Parent == Root;
+  // The window manager says it is done with a withdrawn window by setting its WM_STATE to Withdrawn or by taking the
+  // property away, after it has let go of the window's frame: openbox takes it away once the frame is destroyed,
+  // weston marks it at once and keeps the frame, unmapped, for the window's next showing. A window that no window
+  // manager ever took has none.
+  const Atom State = XInternAtom(Connection, "WM_STATE", True);
+  if (State == None) return true;
+  Atom Type = None;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Value = nullptr;
+  if (XGetWindowProperty(Connection, Handle, State, 0, 1, False, State, &Type, &Format, &Count, &After, &Value) !=
+      Success)
+    return false;
+  constexpr long WithdrawnState = 0;
+  const bool Released = Type == None || Count == 0 || Format != 32 || *reinterpret_cast<long*>(Value) == WithdrawnState;
+  if (Value) XFree(Value);
+  return Released;
 }
 
-bool AwaitReleaseByWindowManager(SDL_Window* Window, std::uint32_t Limit) {
-  const Uint64 Start = SDL_GetTicks64();
-  while (!ReleasedByWindowManager(Window)) {
-    if (SDL_GetTicks64() - Start >= Limit) return false;
-    SDL_Delay(1);
-  }
-  return true;
+void ReturnFocusTo(SDL_Window* Window) {
+  Display* Connection = nullptr;
+  ::Window Handle = 0;
+  // Without a window manager SDL gives a window just shown the focus itself, reverting to none: when that window (a
+  // dialog) goes, the keyboard goes to no window at all, and nothing gives it back. Every SDL 2; shown by
+  // e2e.states.x11_bare_dialog_focus; goes when SDL hands the focus back itself where no window manager does.
+  if (!X11Window(Window, Connection, Handle) || WindowManagerRuns(Connection)) return;
+  if (SDL_SetWindowInputFocus(Window) != 0) SaySDLError("cannot give the keyboard back to the window");
 }
 
 bool KeyDownNow(SDL_Window* Window, std::int32_t Sym) {
