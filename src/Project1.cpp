@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Embedded.h"
 #include "Gamepads.h"
+#include "Graphics.h"
 #include "game.h"
 
 #include <exception>
@@ -15,6 +16,9 @@ int main(int argc, char* argv[]) {
   // FormCreate's.
   const TParsedOptions Options = ParseOptions(argc, argv);
   if (const int Code = AnswerOptions(Options, PELLIMORE_README); Code >= 0) return Code;
+  // Fonts are looked up in a process of the program's own, forked now, while the program has one thread: SDL and
+  // the sound keeper start threads, and a fork of a process that runs them may find a lock held for good.
+  StartFontFinder();
   SetCommandLine(argc, argv);
   // The message loop shows what handlers and ticks raise and goes on; what is raised outside it (too little memory
   // or too few threads to build the form) ends the program with its message, not with an abort.

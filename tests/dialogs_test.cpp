@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -528,6 +530,41 @@ TEST_F(DialogTest, WhereTheSystemsFontsFailTheInstructionsShowInTheProgramsOwnFo
     EXPECT_LE(StandInLines(Text), 1) << "said more than once: " << Text;
     EXPECT_EQ(ActiveMessageForm(), nullptr);
   }
+}
+
+// The address space limited to a little more than the game holds (ulimit -v): F1 ends the program with exit code
+// 1 and a line saying why, before the dialog asks the window system for anything (where an allocation that fails
+// inside Xlib aborts in xcb or waits for good); the game never goes on without its dialog. In a process of the test
+// binary's own, which ends as the program would.
+[[noreturn]] void PressF1WithTooLittleMemory() {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  rlim_t Size = 0;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmSize:", 0) == 0) Size = std::stoull(Line.substr(7)) * 1024;
+  rlimit Old{};
+  getrlimit(RLIMIT_AS, &Old);
+  const rlimit Tight{Size + (512 << 10), Old.rlim_max};
+  if (Size == 0 || setrlimit(RLIMIT_AS, &Tight) != 0) {
+    std::fputs("cannot limit the address space\n", stderr);
+    std::_Exit(2);
+  }
+  PushKey(Form1->Handle(), SDLK_F1);
+  Application->ProcessMessages();
+  setrlimit(RLIMIT_AS, &Old);
+  if (ActiveMessageForm()) std::fputs("a dialog is open\n", stderr);
+  if (!Application->Terminated()) std::fputs("the program goes on\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(Application->Terminated() && !ActiveMessageForm() ? Application->ExitCode() : 2);
+}
+
+TEST_F(DialogTest, TooLittleMemoryForADialogEndsTheProgramWithExitCode1AndALineSayingWhy) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "no limit on the address space fits the sanitizers' shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PressF1WithTooLittleMemory(), ::testing::ExitedWithCode(1),
+              "pellimore: Cannot show the dialog: [^\n]*Out of memory\n$");
 }
 
 // The faces a desktop may offer for MS Sans Serif. Each line of the instructions and of the slow-machine warning

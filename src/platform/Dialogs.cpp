@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -72,6 +75,32 @@ constexpr int FontSize = 9;
 const char* const FontName = "MS Sans Serif";
 
 constexpr Uint32 Face = 0xF0F0F0, Ink = 0x000000, ButtonFace = 0xE1E1E1, Light = 0xFFFFFF, Shadow = 0xA0A0A0;
+
+// Too little memory to build a dialog: the program ends, as it does where it cannot build its form at the start.
+class EOutOfMemory : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// What the window system's libraries take for a dialog beside its window's picture: its window, its icon, the
+// requests and replies on the way.
+constexpr std::size_t WindowSystemMargin = 1 << 20;
+
+// Whether so many bytes of address space are free now (the limit ulimit -v sets): a mapping that is given back at
+// once, and never touched.
+bool HaveRoom(std::size_t Bytes) {
+  void* Probe = mmap(nullptr, Bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (Probe == MAP_FAILED) return false;
+  munmap(Probe, Bytes);
+  return true;
+}
+
+// A dialog that could not be built for want of memory: said so, or a failure with no room left after it, whatever
+// the library that failed made of it (SDL_ttf and FreeType have said "Couldn't load font file").
+bool ForWantOfMemory(const std::exception& E) {
+  return dynamic_cast<const EOutOfMemory*>(&E) || dynamic_cast<const std::bad_alloc*>(&E) ||
+         OutOfMemory(E.what()) || !HaveRoom(WindowSystemMargin);
+}
 
 bool HaveDisplay() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
@@ -198,6 +227,14 @@ int Run(const std::string& Caption, const std::string& Msg, TMsgDlgType Kind, bo
       TMessageForm Form(Caption, Msg, Kind, RunsIdle);
       return Form.ShowModal();
     } catch (const std::exception& E) {
+      if (ForWantOfMemory(E)) {
+        // Said as SDL says it, which makes the line the program's last (Say).
+        std::string Why = dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what();
+        if (!OutOfMemory(Why)) Why += ": Out of memory";
+        Say("Cannot show the dialog: " + Why);
+        Application->Terminate(1);
+        return mrCancel;
+      }
       Say(std::string("Cannot show the dialog: ") + E.what());
     }
   }
@@ -220,7 +257,7 @@ TMessageForm::~TMessageForm() {
 TMessageForm* ActiveMessageForm() { return OpenForms.empty() ? nullptr : OpenForms.back(); }
 
 void TMessageForm::Layout() {
-  FFont = std::make_unique<TCanvasFont>(FontName, FontSize);
+  FFont = std::make_unique<TCanvasFont>(FontName, FontSize, faSettle);
   SDL_Window* Owner = OwnerWindow();
   int Display = Owner ? SDL_GetWindowDisplayIndex(Owner) : 0;
   if (Display < 0) Display = 0;
@@ -247,6 +284,13 @@ void TMessageForm::Layout() {
   if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
   // As many times larger as the form's window.
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
+  // Xlib and xcb do not survive an allocation that fails inside them: xcb aborts (append_pending_request:
+  // Assertion 'node' failed) or Xlib waits for a reply for good (in XInternAtom). So the window is asked for only
+  // where its picture fits beside a margin for them: once on X11, in up to three buffers of a HiDPI output's scale
+  // on Wayland.
+  const std::size_t WindowBytes =
+      static_cast<std::size_t>(FWidth) * FHeight * 4 * Scale * Scale * (OnWayland() ? 12 : 1);
+  if (!HaveRoom(WindowBytes + WindowSystemMargin)) throw EOutOfMemory("no room for the dialog's window");
   if ((FWindow = SpareWindow())) {
     SDL_SetWindowTitle(FWindow, FCaption.c_str());
     SDL_SetWindowSize(FWindow, FWidth * Scale, FHeight * Scale);

@@ -891,6 +891,58 @@ case_memory() {
   done
 }
 
+# Too little memory for the instructions (ulimit -v, in steps of half a megabyte): F1 either opens the dialog, or
+# ends the game with exit code 1 and a last line saying why; the game goes on without it never, and never aborts (xcb's
+# assertion where an allocation failed inside Xlib) or hangs (in XInternAtom). A limit at which the game cannot
+# start ends it as case_memory has it. Skipped under the sanitizers, as there.
+case_memory_dialog() {
+  if [ -n "${ASAN_OPTIONS:-}" ]; then
+    echo "SKIP: no limit on the address space fits the sanitizers' shadow memory"
+    exit 77
+  fi
+  start_x 1024x768
+  local kb start outcome opened=0 refused=0 unstarted=0
+  for ((kb = 40 * 1024; kb <= 60 * 1024; kb += 512)); do
+    (ulimit -v "$kb" && exec "$PELLIMORE") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+    GAME_PID=$!
+    E2E_PIDS+=("$GAME_PID")
+    start=$EPOCHREALTIME
+    wait_for "$E2E_START_SECONDS" eval '! game_running || { game_window && game_focused; }'
+    # A game that fails just after its window took the focus is ending: it is given the time to end.
+    if game_running && ! game_focused && ! wait_for 10 eval '! game_running'; then
+      game_gave_up "$start" "at $kb KB: the game neither ended nor took the focus"
+    fi
+    if ! game_running; then
+      game_end_report
+      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] && [[ "$(tail -1 "$E2E_TMP/game.err")" == "pellimore: "?* ]] ||
+        fail "at $kb KB, at the start: $GAME_END"
+      unstarted=$((unstarted + 1))
+      continue
+    fi
+    press F1
+    wait_for 10 eval '! game_running || dialog_window'
+    if dialog_window; then
+      press Return
+      wait_for 5 no_dialog || fail "at $kb KB: Enter did not close the dialog"
+      press Escape
+      expect_exit_within "$GAME_PID" 5
+      ((EXIT_CODE == 0)) || fail "at $kb KB: exit code $EXIT_CODE after the dialog and Esc: $(cat "$E2E_TMP/game.err")"
+      opened=$((opened + 1))
+    elif game_running; then
+      game_gave_up "$start" "at $kb KB: F1 neither opened the dialog nor ended the game"
+    else
+      game_end_report
+      outcome=$(tail -1 "$E2E_TMP/game.err")
+      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] || fail "at $kb KB, after F1: $GAME_END"
+      [[ "$outcome" == "pellimore: "?* ]] || fail "at $kb KB, after F1: no line saying why: $GAME_END"
+      refused=$((refused + 1))
+      note "$kb KB: $outcome"
+    fi
+  done
+  note "$unstarted limits too low to start, $refused ended by F1 with one line, $opened with the dialog shown"
+  ((opened > 0)) || fail "the dialog opened at no limit up to 60 MB"
+}
+
 # --help and --version answer on standard output and end with 0 before any window opens: without a display they
 # would otherwise end with 1.
 case_answers() {
