@@ -1,6 +1,8 @@
 // The sound components: the sound device with its lists' buffers, and the wave list with its items and their plays.
 #include "DXSounds.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -62,7 +64,11 @@ void TDXSound::Loaded() {
   // SDL's hints are set here, on the thread that reads them for the windows, before the opening goes on beside it.
   FDevice.Prepare();
   try {
-    FOpening = std::thread([this] { OpenOutput(); });
+    FOpening = std::thread([this] {
+      OpenOutput();
+      // SDL keeps its error text per thread and gives it back itself only on threads it made.
+      SDL_TLSCleanup();
+    });
   } catch (const std::system_error&) {
     // Too few threads or too little memory for one more: the opening takes its time here.
     OpenOutput();
