@@ -275,9 +275,9 @@ define RUN_FUZZERS
 @bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
 @for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
   >/dev/null || exit 1; done
-@# The key fuzzer's inputs may be long from the start (two bytes a key: up to 2000 keys), not grown a byte at a time.
+@# A key fuzzer's input plays at most 32 ticks from its start: a header and fifty records hold more than that.
 @cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
-  n=$$(basename $$f); case $$n in keys_fuzz) len="-max_len=4005 -len_control=0" ;; *) len=-max_len=30000 ;; esac; \
+  n=$$(basename $$f); case $$n in keys_fuzz) len=-max_len=104 ;; *) len=-max_len=30000 ;; esac; \
   mkdir -p corpus/$$n seeds/$$n; \
   ./$$f corpus/$$n seeds/$$n -max_total_time=$(1) $$len -artifact_prefix=$$n- \
     -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \

@@ -1,82 +1,91 @@
-// Fuzzes the key handler: long sequences of keys, each followed by a number of ticks of the real main form,
-// headless, with the game's invariants checked after every tick. The input's format is in keys_format.h.
+// Fuzzes the key handler: short sequences of keys, each followed by a few ticks of the real main form, headless, from
+// one of the moments of whole games recorded when the fuzzer starts, with the game's invariants checked after every
+// tick. The input's format is in keys_format.h, the starts in keys_starts.h.
 #include "keys_format.h"
 #include "keys_fuzz_checks.h"
-#include "soak.h"
+#include "keys_starts.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-// Enough for a game to run out of energy twice over, or for ten stages of a steered game; a tick draws a whole
-// frame, so this bounds the slowest input to about a second.
-constexpr int MostTicks = 3000;
-
 soak::THeadlessGame* Game = nullptr;
+std::vector<keys_starts::TStart>* Starts = nullptr;
 
 using namespace keys_format;
 
-// The deepest input so far, for the report at the end of the run.
-struct TDepth {
-  int Keys = 0, Ticks = 0, HighestLevel = 0, StagesCleared = 0, GamesOver = 0;
+// What the inputs reached, for the report at the end of the run.
+struct TReach {
+  int MostKeys = 0, MostTicks = 0, HighestLevel = 0;
+  long long Inputs = 0, Keys = 0, Ticks = 0, StagesCleared = 0, GamesOver = 0, LevelsStarted = 0;
 };
-TDepth Deepest;
-// Every key pressed and tick run in the whole run, for a rate comparable across input formats.
-long long AllKeys = 0, AllTicks = 0;
+TReach Reach;
 
-void ReportDepth() {
+void Report() {
+  int Level = 0, Stages = 0, Overs = 0;
+  for (const keys_starts::TStart& S : *Starts) {
+    Level = std::max<int>(Level, S.Level);
+    Stages = std::max(Stages, S.StagesCleared);
+    Overs = std::max(Overs, S.GamesOver);
+  }
   std::fprintf(stderr,
-               "keys_fuzz depth: at most %d keys and %d ticks in one input; level %d the highest played; at most %d "
-               "stages cleared and %d games over in one input; %lld keys and %lld ticks in all\n",
-               Deepest.Keys, Deepest.Ticks, Deepest.HighestLevel, Deepest.StagesCleared, Deepest.GamesOver, AllKeys,
-               AllTicks);
+               "keys_fuzz depth: %zu starts from %zu recorded games (up to level %d, %d stages cleared and %d games "
+               "over in one); at most %d keys and %d ticks in one input, level %d the highest played; %lld inputs "
+               "cleared a stage, %lld ended a game, %lld started a level; %lld keys and %lld ticks in all\n",
+               Starts->size(), std::size(keys_starts::Games), Level, Stages, Overs, Reach.MostKeys, Reach.MostTicks,
+               Reach.HighestLevel, Reach.StagesCleared, Reach.GamesOver, Reach.LevelsStarted, Reach.Keys, Reach.Ticks);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Game = new soak::THeadlessGame;
-  std::atexit(ReportDepth);
+  // The frames go to a window of one pixel: how they reach a screen is the platform's, tested by the real-window
+  // cases, and copying each whole frame there would cost more than the tick that drew it.
+  SDL_SetWindowSize(Form1->Handle(), 1, 1);
+  Starts = new std::vector<keys_starts::TStart>(keys_starts::Record(*Game));
+  std::atexit(Report);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size < HeaderSize) return 0;
-  RandSeed(static_cast<std::uint32_t>(Data[0] | Data[1] << 8 | Data[2] << 16) | static_cast<std::uint32_t>(Data[3]) << 24);
-  Score = 0;
-  BestScore = 0;
-  Level = Data[4];
-  Form1->DXTimer1->SetInterval(23);
-  Form1->StartLevel();
-  TDepth Depth;
-  for (std::size_t I = HeaderSize; I + 1 < Size && Depth.Ticks < MostTicks; I += 2) {
+  keys_starts::Put((*Starts)[StartOf(Data) % Starts->size()]);
+  RandSeed(SeedOf(Data));
+  int Keys = 0, Ticks = 0;
+  bool Cleared = false, Over = false, Started = false;
+  for (std::size_t I = HeaderSize; I + 1 < Size && Ticks < MostTicks; I += 2) {
     if (const std::uint16_t Key = KeyOf(Data[I])) {
+      const TGameState Before = GameState;
       Game->Key(Key);
-      ++Depth.Keys;
+      ++Keys;
+      Started |= Before != GameState && GameState == gsReady;
     }
-    for (int N = TicksOf(Data[I + 1]); N > 0 && Depth.Ticks < MostTicks; --N) {
+    for (int N = TicksOf(Data[I + 1]); N > 0 && Ticks < MostTicks; --N) {
       const TGameState Before = GameState;
       Game->Tick();
-      ++Depth.Ticks;
-      Depth.HighestLevel = std::max<int>(Depth.HighestLevel, GameState == gsPlaying ? Level : 0);
-      if (GameState != Before) {
-        Depth.StagesCleared += GameState == gsStageCleared;
-        Depth.GamesOver += GameState == gsGameOver;
-      }
+      ++Ticks;
+      if (GameState == gsPlaying) Reach.HighestLevel = std::max<int>(Reach.HighestLevel, Level);
+      Cleared |= Before != GameState && GameState == gsStageCleared;
+      Over |= Before != GameState && GameState == gsGameOver;
       if (const std::string Broken = keys_fuzz::BrokenInvariant(); !Broken.empty()) {
-        std::fprintf(stderr, "keys_fuzz: after key %d and tick %d: %s\n", Depth.Keys, Depth.Ticks, Broken.c_str());
+        std::fprintf(stderr, "keys_fuzz: after key %d and tick %d: %s\n", Keys, Ticks, Broken.c_str());
         __builtin_trap();
       }
     }
   }
-  AllKeys += Depth.Keys;
-  AllTicks += Depth.Ticks;
-  Deepest.Keys = std::max(Deepest.Keys, Depth.Keys);
-  Deepest.Ticks = std::max(Deepest.Ticks, Depth.Ticks);
-  Deepest.HighestLevel = std::max(Deepest.HighestLevel, Depth.HighestLevel);
-  Deepest.StagesCleared = std::max(Deepest.StagesCleared, Depth.StagesCleared);
-  Deepest.GamesOver = std::max(Deepest.GamesOver, Depth.GamesOver);
+  ++Reach.Inputs;
+  Reach.Keys += Keys;
+  Reach.Ticks += Ticks;
+  Reach.MostKeys = std::max(Reach.MostKeys, Keys);
+  Reach.MostTicks = std::max(Reach.MostTicks, Ticks);
+  Reach.StagesCleared += Cleared;
+  Reach.GamesOver += Over;
+  Reach.LevelsStarted += Started;
   return 0;
 }

@@ -1,10 +1,12 @@
-// Writes a key fuzzer seed from a game played by the soak's random player, who heads for the sugar cubes: a seed
-// that clears stages, so that the fuzzer starts from long games that random keys seldom reach. It stops after
-// STAGES cleared stages or MOST-TICKS ticks, whichever comes first, and says which.
+// Writes a key fuzzer seed: the first of the fuzzer's starts at which its game has cleared STAGES stages (or, in no
+// game so far, the start with the most), followed by the keys the soak's random player, seeded SEED, presses from
+// there for MOST-TICKS ticks (no more than one input plays): a seed that steers for the sugar cubes of a level that
+// random keys seldom reach. It says which start it took.
 //   keys_seed_recorder FILE SEED STAGES MOST-TICKS
 #include "keys_format.h"
-#include "soak.h"
+#include "keys_starts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,17 +16,10 @@ using namespace keys_format;
 
 namespace {
 
-// The record's key byte for a key code (NoKey for none).
-std::uint8_t KeyByte(std::uint16_t Code) {
-  for (std::size_t I = 0; I < std::size(Keys); ++I)
-    if (Keys[I] == Code) return std::uint8_t(I);
-  return NoKey;
-}
-
 // Appends the key and the ticks after it, in as many records as the tick counts the format has take.
 void Put(std::vector<std::uint8_t>& Out, std::uint8_t Key, int Ticks) {
   do {
-    const int Chunk = Ticks < 4 ? Ticks : Ticks < 8 ? 3 : std::min(256, Ticks / 8 * 8);
+    const int Chunk = Ticks < 4 ? Ticks : Ticks < 8 ? 3 : std::min(32, Ticks / 8 * 8);
     Out.push_back(Key);
     Out.push_back(TicksByte(Chunk));
     Ticks -= Chunk;
@@ -40,35 +35,36 @@ int main(int Argc, char** Argv) {
     return 2;
   }
   const std::uint32_t Seed = std::uint32_t(std::strtoul(Argv[2], nullptr, 10));
-  const int Stages = std::atoi(Argv[3]), MostTicks = std::atoi(Argv[4]);
+  const int Stages = std::atoi(Argv[3]), Ticks = std::min(std::atoi(Argv[4]), MostTicks);
   soak::THeadlessGame Game;
-  // The start the fuzzer makes of the input's header.
-  std::vector<std::uint8_t> Out = {std::uint8_t(Seed), std::uint8_t(Seed >> 8), std::uint8_t(Seed >> 16),
-                                   std::uint8_t(Seed >> 24), 1};
-  RandSeed(Seed);
-  Score = 0;
-  BestScore = 0;
-  Level = Out[4];
-  Form1->DXTimer1->SetInterval(23);
-  Form1->StartLevel();
+  const std::vector<keys_starts::TStart> Starts = keys_starts::Record(Game);
+  std::size_t Chosen = 0;
+  for (std::size_t I = 0; I < Starts.size(); ++I) {
+    if (Starts[I].StagesCleared > Starts[Chosen].StagesCleared) Chosen = I;
+    if (Starts[Chosen].StagesCleared >= Stages) break;
+  }
+  std::vector<std::uint8_t> Out = {std::uint8_t(Chosen), std::uint8_t(Chosen >> 8), std::uint8_t(Seed),
+                                   std::uint8_t(Seed >> 8)};
+  keys_starts::Put(Starts[Chosen]);
+  RandSeed(Seed & 0xFFFF);
   soak::TRandomPlayer Player(Seed);
   std::uint8_t Pending = NoKey;
-  int After = 0, Cleared = 0, Ticks = 0;
-  while (Cleared < Stages && Ticks < MostTicks) {
+  int After = 0;
+  for (int Tick = 0; Tick < Ticks; ++Tick) {
     if (const std::uint16_t Key = Player.NextKey()) {
       Put(Out, Pending, After);
       Game.Key(Key);
       Pending = KeyByte(Key);
       After = 0;
     }
-    const TGameState Before = GameState;
     Game.Tick();
-    ++Ticks;
     ++After;
-    Cleared += GameState != Before && GameState == gsStageCleared;
   }
   Put(Out, Pending, After);
   std::ofstream(Argv[1], std::ios::binary).write(reinterpret_cast<const char*>(Out.data()), std::streamsize(Out.size()));
-  std::printf("keys_seed_recorder: %s: %d stages cleared in %d ticks, %zu bytes\n", Argv[1], Cleared, Ticks, Out.size());
+  const keys_starts::TStart& S = Starts[Chosen];
+  std::printf("keys_seed_recorder: %s: start %zu of %zu (game %d, tick %d, level %d, %d stages cleared), %d ticks, %zu "
+              "bytes\n",
+              Argv[1], Chosen, Starts.size(), S.Game, S.Tick, int(S.Level), S.StagesCleared, Ticks, Out.size());
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum TSoundOption { soGlobalFocus, soStickyFocus, soExclusive };
@@ -77,7 +78,9 @@ public:
   ~TDXSound() override;
 
   void ReadDefinition(const TDXSoundDefinition& D);
-  // With AutoInitialize, opens the device; a failure leaves it closed without a word.
+  // With AutoInitialize, opens the device; a failure leaves it closed without a word. The output opens beside the
+  // rest of the start (SDL's audio and a sound server's answer take milliseconds, and nothing sounds before play has
+  // started): whatever asks the device anything first waits for it and loads the waves into it.
   void Loaded() override;
   // Closes the device if open, opens the default output and loads every wave of the attached lists. When
   // no sound can be had, the device stays closed and one line on standard error says so: play goes on
@@ -87,7 +90,10 @@ public:
   void Initialize();
   // Stops and frees all buffers and copies and closes the device.
   void Finalize();
-  bool Initialized() const { return FDevice.IsOpen(); }
+  bool Initialized() {
+    Settle();
+    return FDevice.IsOpen();
+  }
   // Without soGlobalFocus (or soStickyFocus), the output is silent while the application is inactive.
   void ActiveChanged(bool Active) override;
   // Whether the output is silent now (the application inactive).
@@ -99,10 +105,19 @@ public:
   int Left = 0, Top = 0;  // the designer's placement
 
   // The open device's rate and buffer length in sample frames; 0 while closed.
-  int Frequency() const { return FDevice.Frequency(); }
-  int BufferSamples() const { return FDevice.BufferSamples(); }
+  int Frequency() {
+    Settle();
+    return FDevice.Frequency();
+  }
+  int BufferSamples() {
+    Settle();
+    return FDevice.BufferSamples();
+  }
   // Whether plays are heard now: false while the output is lost and being opened again in the background.
-  bool Audible() const { return FDevice.IsOpen() && FDevice.Live(); }
+  bool Audible() {
+    Settle();
+    return FDevice.IsOpen() && FDevice.Live();
+  }
 
   // The buffer asked of SDL, in sample frames (11.6 ms at 44.1 kHz; why, in AudioDevice.h).
   static constexpr int BufferLength = TAudioDevice::BufferLength;
@@ -113,6 +128,12 @@ private:
 
   // Opens the device and loads the attached lists, or raises "DirectSound cannot be initialized (...)".
   void Open();
+  // The opening at loading, on its own thread: the output alone, its failure kept for the start of play.
+  void OpenOutput();
+  // Waits for the opening begun at loading, if any, then loads the attached lists into the output it opened.
+  void Settle();
+  // Waits for that opening without using what it opened.
+  void JoinOpening();
   void Attach(TDXWaveList* List);
   void Detach(TDXWaveList* List);
   // Converts the list's waves and gives each item its buffer; raises when a wave cannot be converted.
@@ -132,6 +153,8 @@ private:
   TAudioDevice FDevice{FMixer, FMixLock};
   // Why the opening at loading failed, so that the start of play says it once instead of failing again.
   std::string FFailure;
+  // The opening at loading while it runs; it touches the output and FFailure alone.
+  std::thread FOpening;
   std::vector<TDXWaveList*> FLists;
   bool FActive = true;
 };

@@ -602,11 +602,17 @@ void TForm::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 
 void TForm::PresentControl(SDL_Surface* Picture, int X, int Y) {
   if (FPresenter) FPresenter->Present(Picture, X, Y, Color);
+  if (!FRepainting && Application && Application->MainForm() == this) Application->NoteFrameShown();
 }
 
 const char* TForm::Presentation() const { return FPresenter ? FPresenter->Name() : ""; }
 
 void TForm::RepaintControls() {
   if (FPresenter) FPresenter->Invalidate();
+  FRepainting = true;
+  struct TEnd {
+    bool& Flag;
+    ~TEnd() { Flag = false; }
+  } End{FRepainting};
   for (TControl* Control : FControls) Control->Repaint();
 }

@@ -101,6 +101,10 @@ public:
     Form->Create();
   }
   TForm* MainForm() const { return FMainForm; }
+  // Whether the main form has put a frame of its own on the screen, not a repaint of an earlier one: start-up work
+  // that the first picture need not wait for (the pads) waits for this.
+  bool FrameShown() const { return FFrameShown; }
+  void NoteFrameShown() { FFrameShown = true; }
 
   // The message loop: runs until Terminate.
   void Run();
@@ -176,6 +180,7 @@ private:
   bool FInitialized = false;
   // Whether Scale was given before Initialize (--scale=), not taken from the desktop.
   bool FScaleAsked = false;
+  bool FFrameShown = false;
   bool FTerminated = false;
   int FExitCode = 0;
   bool FActive = true;
@@ -313,5 +318,7 @@ private:
   SDL_Window* FWindow = nullptr;
   std::unique_ptr<TPresenter> FPresenter;
   bool FFullScreen = false;
+  // While the controls repaint what they showed before (the window exposed).
+  bool FRepainting = false;
   std::vector<TControl*> FControls;
 };

@@ -41,6 +41,21 @@ void SendKeyPress(std::uint16_t Key) {
 }
 
 TGamepads::TGamepads() {
+  if (Application) Application->AddIdleClient(this);
+}
+
+void TGamepads::DoIdle() {
+  if (Application && Application->FrameShown()) Start();
+}
+
+std::uint32_t TGamepads::IdleDue() const {
+  return !FStartTried && Application && Application->FrameShown() ? 0 : UINT32_MAX;
+}
+
+void TGamepads::Start() {
+  if (FStartTried) return;
+  FStartTried = true;
+  if (Application) Application->RemoveIdleClient(this);
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     // The game plays on with the keyboard alone.
     SaySDLError("cannot start the gamepads");
@@ -53,7 +68,10 @@ TGamepads::TGamepads() {
 }
 
 TGamepads::~TGamepads() {
-  if (Application) Application->RemoveEventFilter(this);
+  if (Application) {
+    Application->RemoveIdleClient(this);
+    Application->RemoveEventFilter(this);
+  }
   for (auto& [ID, Pad] : FPads) SDL_GameControllerClose(Pad.Controller);
   FPads.clear();
   if (FStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
