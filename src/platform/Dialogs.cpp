@@ -257,12 +257,15 @@ TMessageForm::~TMessageForm() {
 TMessageForm* ActiveMessageForm() { return OpenForms.empty() ? nullptr : OpenForms.back(); }
 
 void TMessageForm::Layout() {
-  FFont = std::make_unique<TCanvasFont>(FontName, FontSize, faSettle);
+  // The screen's size is asked of the window system before the dialog takes memory of its own, and only with the
+  // margin free that the window system's libraries need (below, before the window).
+  if (!HaveRoom(WindowSystemMargin)) throw EOutOfMemory("no room for the dialog");
   SDL_Window* Owner = OwnerWindow();
   int Display = Owner ? SDL_GetWindowDisplayIndex(Owner) : 0;
   if (Display < 0) Display = 0;
   SDL_Rect Screen{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(Display, &Screen) != 0) SaySDLError("Cannot read the screen's size for the dialog");
+  FFont = std::make_unique<TCanvasFont>(FontName, FontSize, faSettle);
   // At most half the screen wide, as the form library has it, and no wider than reads well.
   const int TextWidth = std::clamp(Screen.w / 2, 200, 440);
   FLines = BreakLines(FMsg, *FFont, TextWidth);

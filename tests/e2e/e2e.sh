@@ -928,7 +928,7 @@ case_memory_dialog() {
       expect_exit_within "$GAME_PID" 5
       ((EXIT_CODE == 0)) || fail "at $kb KB: exit code $EXIT_CODE after the dialog and Esc: $(cat "$E2E_TMP/game.err")"
       opened=$((opened + 1))
-    elif game_running; then
+    elif game_running && ! wait_for 5 eval '! game_running'; then
       game_gave_up "$start" "at $kb KB: F1 neither opened the dialog nor ended the game"
     else
       game_end_report
