@@ -33,7 +33,9 @@ inline std::uint16_t KeyOf(std::uint8_t Byte) { return Byte < NoKey ? Keys[Byte 
 inline int TicksOf(std::uint8_t Byte) { return Byte < 0xE0 ? Byte & 0x03 : 8 * (1 + ((Byte - 0xE0) & 0x03)); }
 
 // The byte that stands for Ticks ticks when that is 0 to 3 or 8, 16, 24 or 32.
-inline std::uint8_t TicksByte(int Ticks) { return Ticks < 4 ? std::uint8_t(Ticks) : std::uint8_t(0xE0 + Ticks / 8 - 1); }
+inline std::uint8_t TicksByte(int Ticks) {
+  return Ticks < 4 ? std::uint8_t(Ticks) : std::uint8_t(0xE0 + Ticks / 8 - 1);
+}
 
 // The key byte of a key code (NoKey for none).
 inline std::uint8_t KeyByte(std::uint16_t Code) {

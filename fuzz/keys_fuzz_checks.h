@@ -1,4 +1,4 @@
-// The game's invariants for the key fuzzer, compiled apart without the fuzzer's coverage.
+// The game's invariants for the key fuzzer, compiled apart without the fuzzer's coverage and the sanitizers.
 #pragma once
 
 #include <string>

@@ -103,6 +103,17 @@ TEST_F(SoundDevice, OpensAtLoadingAndAfreshAtTheStartOfPlay) {
   EXPECT_TRUE(List->Items[1].Copies().empty());
 }
 
+// The start does not wait for SDL's audio before its window is up: loading asks for the opening, which is done when
+// the device is first asked anything.
+TEST_F(SoundDevice, TheOpeningAtLoadingIsDoneWhenTheDeviceIsFirstAsked) {
+  MakeComponents(true);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  ASSERT_TRUE(Sound->Initialized());
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  List->Items[1].Play(false);
+  EXPECT_EQ(List->Items[1].Copies().size(), 1u);
+}
+
 struct TNoOutputCase {
   const char* Name;
   bool AutoInitialize;  // the opening while the form loads, or the one at the start of play

@@ -226,6 +226,25 @@ TEST(GamepadsInTheGame, EachButtonDoesWhatItsKeyDoesUnderTheSameGuard) {
   }
 }
 
+// The first picture does not wait for SDL's game-controller layer: the pads start from the idle processing once the
+// main form has shown a frame of its own, and the window's repaint of the surface before the first tick is none.
+TEST(GamepadsInTheGame, TheirLayerStartsOnceTheMainFormHasShownAFrame) {
+  TGame Game;
+  // No tick of the timer's own in between: the test's tick is the first frame.
+  Form1->DXTimer1->SetEnabled(false);
+  // Each pass handles what waits, then one message or, with none left, the idle processing.
+  const auto Pass = [] {
+    Application->ProcessMessages();
+    Application->HandleMessage();
+  };
+  Form1->RepaintControls();
+  Pass();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  Form1->DXTimer1Timer(Form1->DXTimer1, 1);
+  Pass();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
 TEST(GamepadsInTheGame, BackEndsTheProgram) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   TGame Game;

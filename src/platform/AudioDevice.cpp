@@ -160,15 +160,9 @@ TAudioDevice::~TAudioDevice() {
   if (FAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void TAudioDevice::Prepare() {
-  if (FPrepared) return;
-  PrepareAudio();
-  FPrepared = true;
-}
-
 void TAudioDevice::Open() {
   if (!FAudioSubsystem) {
-    Prepare();
+    PrepareAudio();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw TOpenFailure("starting SDL audio");
     FAudioSubsystem = true;
     SDL_AddEventWatch(TCallbacks::Watch, this);

@@ -45,11 +45,8 @@ public:
   TAudioDevice(const TAudioDevice&) = delete;
   TAudioDevice& operator=(const TAudioDevice&) = delete;
 
-  // Chooses the driver and the names (SDL's hints) and silences ALSA, once. SDL's hints must not change on one thread
-  // while another reads them, so an opening that runs beside the windows' thread is prepared on that thread first.
-  void Prepare();
-  // Opens the default output and sets its callback mixing; SDL's audio is started the first time, prepared as above if
-  // it was not. Raises TOpenFailure. Open from then on, until Close.
+  // Opens the default output and sets its callback mixing; SDL's audio is started the first time, with our choice of
+  // driver and names. Raises TOpenFailure. Open from then on, until Close.
   void Open();
   // Closes the output; its callback mixes no more once this returns.
   void Close();
@@ -96,7 +93,6 @@ private:
   // after a failed opening costs a tenth of a second each time.
   bool FAudioSubsystem = false;
   bool FWatching = false;
-  bool FPrepared = false;
 
   std::thread FKeeper;
   std::mutex FKeeperLock;

@@ -1,11 +1,8 @@
 // The sound components: the sound device with its lists' buffers, and the wave list with its items and their plays.
 #include "DXSounds.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -37,7 +34,6 @@ const TWaveCollectionItem& TWaveCollection::operator[](int Index) const {
 TDXSound::TDXSound(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDXSound::~TDXSound() {
-  JoinOpening();
   FDevice.StopKeeper();
   Finalize();
   for (TDXWaveList* List : FLists) {
@@ -57,51 +53,20 @@ void TDXSound::ReadDefinition(const TDXSoundDefinition& D) {
 void TDXSound::Loaded() {
   if (!AutoInitialize) return;
   Finalize();
-  if (!Owner()) {
-    FFailure = "Form not found";
-    return;
-  }
-  // SDL's hints are set here, on the thread that reads them for the windows, before the opening goes on beside it.
-  FDevice.Prepare();
-  try {
-    FOpening = std::thread([this] {
-      OpenOutput();
-      // SDL keeps its error text per thread and gives it back itself only on threads it made.
-      SDL_TLSCleanup();
-    });
-  } catch (const std::system_error&) {
-    // Too few threads or too little memory for one more: the opening takes its time here.
-    OpenOutput();
-  }
+  FOpenPending = true;
 }
 
-void TDXSound::OpenOutput() {
+void TDXSound::Settle() {
+  if (!FOpenPending) return;
+  FOpenPending = false;
   try {
-    FDevice.Open();
+    Open();
   } catch (const TOpenFailure& E) {
     // Without a sound output the form still loads; every play then does nothing.
     FFailure = E.Cause;
   } catch (const Exception& E) {
     FFailure = E.what();
   }
-}
-
-void TDXSound::JoinOpening() {
-  if (FOpening.joinable()) FOpening.join();
-}
-
-void TDXSound::Settle() {
-  if (!FOpening.joinable()) return;
-  FOpening.join();
-  if (!FDevice.IsOpen()) return;
-  try {
-    for (TDXWaveList* List : FLists) LoadList(*List);
-  } catch (const Exception& E) {
-    Finalize();
-    FFailure = E.what();
-    return;
-  }
-  FDevice.StartKeeper();
 }
 
 void TDXSound::Initialize() {
@@ -135,7 +100,7 @@ void TDXSound::Open() {
 }
 
 void TDXSound::Finalize() {
-  JoinOpening();
+  FOpenPending = false;
   // Closing the device first ends the callback, so nothing mixes while the buffers go.
   FDevice.Close();
   std::lock_guard Lock(FMixLock);
@@ -169,7 +134,6 @@ void TDXSound::UpdateMute() {
 }
 
 void TDXSound::Attach(TDXWaveList* List) {
-  Settle();
   if (std::find(FLists.begin(), FLists.end(), List) != FLists.end()) return;
   FLists.push_back(List);
   if (FDevice.IsOpen()) LoadList(*List);

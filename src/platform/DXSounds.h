@@ -11,7 +11,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 enum TSoundOption { soGlobalFocus, soStickyFocus, soExclusive };
@@ -78,9 +77,9 @@ public:
   ~TDXSound() override;
 
   void ReadDefinition(const TDXSoundDefinition& D);
-  // With AutoInitialize, opens the device; a failure leaves it closed without a word. The output opens beside the
-  // rest of the start (SDL's audio and a sound server's answer take milliseconds, and nothing sounds before play has
-  // started): whatever asks the device anything first waits for it and loads the waves into it.
+  // With AutoInitialize, opens the device; a failure leaves it closed without a word. Opening an output takes
+  // milliseconds (SDL's audio, a sound server's answer) and nothing sounds before play has started, so the opening
+  // is done when the device is first asked anything, at the start of play at the latest: after the window is up.
   void Loaded() override;
   // Closes the device if open, opens the default output and loads every wave of the attached lists. When
   // no sound can be had, the device stays closed and one line on standard error says so: play goes on
@@ -128,12 +127,8 @@ private:
 
   // Opens the device and loads the attached lists, or raises "DirectSound cannot be initialized (...)".
   void Open();
-  // The opening at loading, on its own thread: the output alone, its failure kept for the start of play.
-  void OpenOutput();
-  // Waits for the opening begun at loading, if any, then loads the attached lists into the output it opened.
+  // Does the opening that loading asked for, if it is still to be done; its failure is kept for the start of play.
   void Settle();
-  // Waits for that opening without using what it opened.
-  void JoinOpening();
   void Attach(TDXWaveList* List);
   void Detach(TDXWaveList* List);
   // Converts the list's waves and gives each item its buffer; raises when a wave cannot be converted.
@@ -153,8 +148,8 @@ private:
   TAudioDevice FDevice{FMixer, FMixLock};
   // Why the opening at loading failed, so that the start of play says it once instead of failing again.
   std::string FFailure;
-  // The opening at loading while it runs; it touches the output and FFailure alone.
-  std::thread FOpening;
+  // Whether loading asked for an opening that has not been done yet.
+  bool FOpenPending = false;
   std::vector<TDXWaveList*> FLists;
   bool FActive = true;
 };
