@@ -216,41 +216,17 @@ windows:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)"
 	@JOBS=$(JOBS) bash tools/windows/build.sh $(VERSION) $(BUILD)/pellimore-$(VERSION)-win64.zip
 
-# One table of every figure: start-up, memory and pacing of the real game under Xvfb, full screen on three screen
-# sizes, the native Wayland window, the sway tile and scale 2, then the Google Benchmarks. make bench keeps to about
-# five minutes and two processors at a time: a build on two, 15 s of plays for each sound figure and no drop-out
-# run, one run of 3 s for each full-screen and desktop setting, each Google Benchmark repetition 0.1 s; make
-# bench-long builds on every processor, plays 60 s for each sound figure and then 300 s with a busy loop on every
-# processor for the drop-outs, and takes the medians of three runs of 5 s for each setting.
+# One table of every figure, each beside its floor where there is one, each goal met or missed (bench/run.sh: exit
+# code 1 where a goal is missed by more than the run's own noise). make bench keeps to about five minutes and two
+# processors: a build on two, then short runs; make bench-long builds on every processor and takes the long runs.
 bench: BENCH_JOBS = 2
-bench: BENCH_SOUND = LATENCY_SECONDS=15 DROPOUT_SECONDS=0
-bench: BENCH_RUNS = 3 1
-bench: BENCH_MIN_TIME = 0.1
+bench: BENCH_MODE = short
 bench-long: BENCH_JOBS = $(JOBS)
-bench-long: BENCH_SOUND = LATENCY_SECONDS=60 DROPOUT_SECONDS=300
-bench-long: BENCH_RUNS = 5 3
-bench-long: BENCH_MIN_TIME =
+bench-long: BENCH_MODE = long
 bench bench-long: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIMORE_BENCH=ON -DPELLIMORE_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j$(BENCH_JOBS)
-	@{ echo "| figure | pellimore | busy poll | goal |"; echo "|---|---|---|---|"; \
-	  bash bench/startup.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
-	  $(BENCH_SOUND) bash bench/sound_servers.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
-	  bash bench/pacing.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench || exit 1; \
-	  BENCH_MIN_TIME=$(BENCH_MIN_TIME) bash bench/fullscreen.sh $(BENCH_BUILD)/pellimore $(BENCH_BUILD)/bench \
-	    $(BENCH_RUNS) || exit 1; \
-	  bash bench/desktops.sh $(BENCH_BUILD)/pellimore $(BENCH_RUNS) || exit 1; \
-	  $(BENCH_BUILD)/bench/tick_bench $(if $(BENCH_MIN_TIME),--benchmark_min_time=$(BENCH_MIN_TIME)) 2>/dev/null | awk '/^Medians/ { on = 1; next } on && $$1 ~ /x/ { \
-	    printf "| tick in play, %s: median tick / plain frame copy (us), ratio | %s / %s, %s (with a hundred trail cells: %s, %s) | | ratio <= 3 |\n", \
-	      $$1, $$3, $$2, $$4, $$5, $$6 }' || exit 1; \
-	  for b in $(BENCH_BUILD)/bench/*_bench; do \
-	    [ -x "$$b" ] && [ "$$(basename "$$b")" != tick_bench ] || continue; \
-	    "$$b" --benchmark_format=csv $(if $(BENCH_MIN_TIME),--benchmark_min_time=$(BENCH_MIN_TIME)) 2>/dev/null | awk -F, -v prog="$$(basename "$$b")" \
-	      'NR == 1 { for (i = 1; i <= NF; i++) head[i] = $$i; next } \
-	       { gsub(/"/, ""); extra = ""; for (i = 11; i <= NF; i++) if ($$i != "") extra = extra sprintf(", %s %s", head[i], $$i); \
-	         gsub(/"/, "", extra); printf "| %s: %s | %s %s (cpu %s)%s | | |\n", prog, $$1, $$3, $$5, $$4, extra }' || exit 1; \
-	  done; } | tee $(BENCH_BUILD)/table.md
-	@echo "Measured on: $$(lscpu | sed -n 's/^Model name: *//p'), $$(nproc) threads, $$(. /etc/os-release; echo $$PRETTY_NAME)"
+	@bash bench/run.sh $(BENCH_BUILD) $(BENCH_MODE)
 
 # The fuzzers need clang and its fuzzing runtime.
 fuzz-deps:

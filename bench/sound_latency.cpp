@@ -3,7 +3,8 @@
 // Usage: sound_latency SINK SECONDS [game|reference|silent]. "reference" plays the same wave through a plain SDL
 // device of the same format and buffer whose callback only copies it, to tell the game's losses from those of SDL,
 // the server and the recorder; "silent" plays nothing and only counts the recorder's own losses.
-// Prints "plays N found N latency_p50_ms X p99_ms Y max_ms Z dropouts D ... recorder_losses L at_losses A", where
+// Prints "plays N found N latency_p50_ms X p99_ms Y max_ms Z dropouts D ... recorder_losses L at_losses A", and the
+// p99 of the first and of the second half of the plays (p99_first_ms, p99_second_ms: the run's own noise), where
 // a recorder loss is a stretch of the monitor that never reached the recording (its samples fall behind the
 // clock by more than SOUND_LATENCY_LOSS_MS, default 3), and A counts the drop-outs that overlap one: those are the
 // rig's, not the player's. "recorded_rate" is the recording's samples over its wall time.
@@ -264,11 +265,13 @@ int main(int argc, char** argv) {
                      AtLoss(Play) ? ", at a recorder loss" : "");
     }
   }
+  const auto Half = Latencies.begin() + static_cast<long>(Latencies.size() / 2);
   std::printf(
       "plays %zu found %zu latency_p50_ms %.1f p99_ms %.1f max_ms %.1f dropouts %d worst %.3f buffer %d "
-      "recorder_losses %zu at_losses %d recorded_rate %.1f\n",
+      "recorder_losses %zu at_losses %d p99_first_ms %.1f p99_second_ms %.1f recorded_rate %.1f\n",
       Plays.size(), Latencies.size(), Percentile(Latencies, 0.5), Percentile(Latencies, 0.99),
       Percentile(Latencies, 1.0), Dropouts, Worst, Buffer, Losses.size(), AtLosses,
+      Percentile({Latencies.begin(), Half}, 0.99), Percentile({Half, Latencies.end()}, 0.99),
       R.Chunks.size() > 1 ? (R.Chunks.back().End - R.Chunks.front().End) * 1000.0 /
                                 (R.Chunks.back().At - R.Chunks.front().At)
                           : NAN);

@@ -1,4 +1,6 @@
-// Times one whole tick in play on each surface format beside one plain copy of a frame of that size.
+// Times one whole tick in play on each surface format beside the floor's tick (floor_frame.h): the board copied into
+// a frame and enlarged by the same factor into a target of the game's window surface's size.
+#include "floor_frame.h"
 #include "game.h"
 
 #include <SDL.h>
@@ -6,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -90,26 +93,42 @@ void Present(benchmark::State& State, const TLayout& L) {
   for (auto _ : State) Form1->DXDraw1->Flip();
 }
 
-void Copy(benchmark::State& State, const TLayout& L) {
-  const Uint32 Format = L.BitCount == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
-  SDL_Surface* From = SDL_CreateRGBSurfaceWithFormat(0, L.Size, L.Size, L.BitCount, Format);
-  SDL_Surface* To = SDL_CreateRGBSurfaceWithFormat(0, L.Size, L.Size, L.BitCount, Format);
-  if (!From || !To) {
+// The floor's tick in the same layout: the window's surface as the game has it, the board (the full screen's is
+// 321 x 321 at (104, 32) of 512 x 384) enlarged by the same whole factor.
+void Floor(benchmark::State& State, const TLayout& L) {
+  TGame Game(L, scPlayed);
+  const SDL_Surface* Window = SDL_GetWindowSurface(Form1->Handle());
+  if (!Window) {
     State.SkipWithError(SDL_GetError());
     return;
   }
-  SDL_SetSurfaceBlendMode(From, SDL_BLENDMODE_NONE);
-  SDL_FillRect(From, nullptr, 0x123456);
+  const bool Full = L.BitCount == 16;
+  const int LogicalWidth = Full ? 512 : L.Size, LogicalHeight = Full ? 384 : L.Size;
+  const SDL_Rect Part = Full ? SDL_Rect{104, 32, 321, 321} : SDL_Rect{0, 0, L.Size, L.Size};
+  SDL_Surface* Board = SDL_CreateRGBSurfaceWithFormat(0, Part.w, Part.h, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* Frame = SDL_CreateRGBSurfaceWithFormat(0, LogicalWidth, LogicalHeight, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* Target = SDL_CreateRGBSurfaceWithFormat(0, Window->w, Window->h, 32, SDL_PIXELFORMAT_RGB888);
+  if (!Board || !Frame || !Target) {
+    State.SkipWithError(SDL_GetError());
+    return;
+  }
+  SDL_FillRect(Board, nullptr, 0x285028);
+  const int Factor = std::max(1, std::min(Target->w / LogicalWidth, Target->h / LogicalHeight));
+  const int Left = (Target->w - LogicalWidth * Factor) / 2 + Part.x * Factor;
+  const int Top = (Target->h - LogicalHeight * Factor) / 2 + Part.y * Factor;
+  int Tick = 0;
   for (auto _ : State) {
-    SDL_BlitSurface(From, nullptr, To, nullptr);
-    benchmark::DoNotOptimize(To->pixels);
+    if (!FloorFrame(Board, Frame, Part, Target, Left, Top, Factor, Tick++)) State.SkipWithError(SDL_GetError());
+    benchmark::DoNotOptimize(Target->pixels);
     benchmark::ClobberMemory();
   }
-  SDL_FreeSurface(From);
-  SDL_FreeSurface(To);
+  SDL_FreeSurface(Board);
+  SDL_FreeSurface(Frame);
+  SDL_FreeSurface(Target);
 }
 
-// Prints the usual table, then each layout's medians side by side with their ratio.
+// Prints the usual table, then each layout's medians side by side with their ratio to the floor's and that ratio's
+// noise (the repetitions' standard deviations carried into it).
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   TRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
@@ -118,23 +137,31 @@ public:
     for (const Run& R : Reports)
       if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
         FMedians[R.run_name.function_name] = R.GetAdjustedRealTime();
+      else if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "stddev")
+        FDeviations[R.run_name.function_name] = R.GetAdjustedRealTime();
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nMedians in microseconds; ratio = tick / copy (goal <= 3).\n");
-    std::printf("%-12s %8s %8s %8s %8s %8s %8s %8s\n", "surface", "copy", "tick", "ratio", "heavy", "ratio", "present",
-                "drawing");
+    std::printf("\nMedians in microseconds; ratio = tick / the floor's tick (goal <= 3), with its noise.\n");
+    std::printf("%-12s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "surface", "floor", "tick", "ratio", "noise", "heavy",
+                "ratio", "noise", "present", "drawing");
     for (const TLayout& L : Layouts) {
       const std::string N = L.Name;
-      const double C = FMedians["Copy/" + N], T = FMedians["Tick/" + N], H = FMedians["TickHeavy/" + N],
+      const double F = FMedians["Floor/" + N], T = FMedians["Tick/" + N], H = FMedians["TickHeavy/" + N],
                    P = FMedians["Present/" + N];
-      if (C <= 0 || T <= 0 || H <= 0 || P <= 0) continue;
-      std::printf("%-12s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", L.Name, C, T, T / C, H, H / C, P, T - P);
+      if (F <= 0 || T <= 0 || H <= 0 || P <= 0) continue;
+      std::printf("%-12s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", L.Name, F, T, T / F,
+                  Noise("Tick/" + N, "Floor/" + N), H, H / F, Noise("TickHeavy/" + N, "Floor/" + N), P, T - P);
     }
   }
 
 private:
-  std::map<std::string, double> FMedians;
+  // The spread of A / B from the spreads of A and B.
+  double Noise(const std::string& A, const std::string& B) {
+    const double RA = FDeviations[A] / FMedians[A], RB = FDeviations[B] / FMedians[B];
+    return FMedians[A] / FMedians[B] * std::sqrt(RA * RA + RB * RB);
+  }
+  std::map<std::string, double> FMedians, FDeviations;
 };
 
 }  // namespace
@@ -144,7 +171,7 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   for (const TLayout& L : Layouts) {
     for (const auto& [Name, Fn] :
-         {std::pair{"Tick/", &Tick}, {"TickHeavy/", &TickHeavy}, {"Present/", &Present}, {"Copy/", &Copy}})
+         {std::pair{"Tick/", &Tick}, {"TickHeavy/", &TickHeavy}, {"Present/", &Present}, {"Floor/", &Floor}})
       benchmark::RegisterBenchmark((std::string(Name) + L.Name).c_str(), Fn, L)
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(9)

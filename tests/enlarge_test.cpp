@@ -121,6 +121,23 @@ std::vector<TEnlargeCase> EnlargeCases() {
       Cases.push_back({Name + ", a part at the far edge", 7, 5, 7 * F + 3, 5 * F + 4, {4, 3, 3, 2}, false, P.Frame,
                        P.Target, F, 1, 2});
     }
+  // Rows long enough for the whole vectors of every factor, each starting at every place within the target's 16
+  // bytes (bars of 0 to 3 pixels, and a part that begins one column in), whole and in part.
+  for (int F = 1; F <= 8; ++F)
+    for (int Left = 0; Left < 4; ++Left) {
+      const std::string Name = "factor " + std::to_string(F) + ", a long row " + std::to_string(Left) + " in";
+      Cases.push_back({Name, 41, 3, 41 * F + 2 * Left, 3 * F + 2, {0, 0, 41, 3}, true, X888, X888, F, Left, 1});
+      Cases.push_back({Name + ", from its second column", 41, 3, 41 * F + 2 * Left, 3 * F + 2, {1, 1, 37, 2}, false,
+                       X888, X888, F, Left, 1});
+    }
+  // Frames whose enlarged picture is larger than the caches go to memory past them: the same pixels.
+  for (int F = 2; F <= 5; ++F) {
+    const std::string Name = "the full screen at factor " + std::to_string(F);
+    Cases.push_back({Name, 512, 384, 512 * F + 6, 384 * F + 2, {0, 0, 512, 384}, true, X888, X888, F, 3, 1});
+    Cases.push_back({Name + ", the board changed", 512, 384, 512 * F + 6, 384 * F + 2, {104, 32, 321, 321}, false,
+                     X888, X888, F, 3, 1});
+  }
+  Cases.push_back({"a large frame at factor 1", 1030, 770, 1031, 771, {1, 0, 1029, 770}, false, X888, X888, 1, 0, 0});
   return Cases;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -143,6 +144,47 @@ TEST(Presentation, AnyWindowSizeShowsTheClientAreaWholeFactorCentredOnBlack) {
       }
     SDL_FreeSurface(Picture);
   }
+}
+
+// A picture that covers the whole client area is shown as it is; when the shake moves it off its place and back, the
+// form's colour fills what it leaves, every time, and nothing of an earlier frame stays on the screen.
+TEST(Presentation, APictureThatCoversTheClientAreaAndThenMovesLeavesNothingOfEarlierFrames) {
+  unsetenv("PELLIMORE_PRESENTATION");
+  TApplication App;
+  App.Scale = 2;
+  App.Initialize();
+  TBareForm* Form = nullptr;
+  App.CreateForm(Form);
+  Form->SetClientWidth(16);
+  Form->SetClientHeight(16);
+  Form->Color = RGB(0, 0, 255);
+  Form->Show();
+  ASSERT_STREQ(Form->Presentation(), "surface");
+  SDL_Surface* Picture = Numbered(16, 16);
+  ASSERT_NE(Picture, nullptr) << SDL_GetError();
+  // Where the picture's top-left corner lies, frame after frame; the picture is drawn anew with a colour of its own
+  // for each frame, as the game draws each tick.
+  const int Places[][2] = {{0, 0}, {3, 0}, {0, 0}, {3, 0}, {0, 2}, {0, 0}};
+  for (int Frame = 0; Frame < static_cast<int>(std::size(Places)); ++Frame) {
+    const int PlaceX = Places[Frame][0], PlaceY = Places[Frame][1];
+    SCOPED_TRACE(testing::Message() << "frame " << Frame << " at " << PlaceX << "," << PlaceY);
+    for (int Y = 0; Y < 16; ++Y)
+      for (int X = 0; X < 16; ++X)
+        static_cast<Uint32*>(Picture->pixels)[Y * Picture->pitch / 4 + X] =
+            SDL_MapRGB(Picture->format, 40 + X, 80 + Y, 100 + Frame);
+    Form->PresentControl(Picture, PlaceX, PlaceY);
+    SDL_Surface* Screen = SDL_GetWindowSurface(Form->Handle());
+    ASSERT_NE(Screen, nullptr);
+    ASSERT_EQ(Screen->w, 32);
+    for (int Y = 0; Y < Screen->h; ++Y)
+      for (int X = 0; X < Screen->w; ++X) {
+        const int PX = X / 2 - PlaceX, PY = Y / 2 - PlaceY;
+        const Uint32 Want = PX < 0 || PY < 0 ? 0x0000FF : static_cast<Uint32>(40 + PX) << 16 | (80 + PY) << 8 |
+                                                             (100 + Frame);
+        ASSERT_EQ(At(Screen, X, Y), Want) << "at " << X << "," << Y;
+      }
+  }
+  SDL_FreeSurface(Picture);
 }
 
 }  // namespace

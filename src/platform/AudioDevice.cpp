@@ -3,9 +3,11 @@
 #include "AudioDevice.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -52,15 +54,46 @@ bool PipeWireRuns() {
   return stat(Path.c_str(), &Info) == 0 && S_ISSOCK(Info.st_mode);
 }
 
-// Where the user has chosen no driver: PulseAudio (PipeWire's PulseAudio layer too), then ALSA, or SDL's
-// pipewire driver first where a PipeWire server runs and PreferPipeWire says it is the nearer way to the sink.
+bool Exists(const std::string& Path) {
+  struct stat Info;
+  return stat(Path.c_str(), &Info) == 0;
+}
+
+// Whether ALSA has anything to play on: a sound card's playback device, or a configuration of the user's or the
+// system's own, which may lead elsewhere through a plugin. Without either every opening fails, and SDL's ALSA driver
+// would keep a thread for the whole run that wakes ten times a second to look for cards.
+bool AlsaCanPlay() {
+  if (const char* Path = std::getenv("ALSA_CONFIG_PATH"); Path && *Path) return true;
+  std::vector<std::string> Configurations{"/etc/asound.conf"};
+  if (const char* Home = std::getenv("HOME"); Home && *Home) {
+    Configurations.push_back(std::string(Home) + "/.asoundrc");
+    Configurations.push_back(std::string(Home) + "/.config/alsa/asoundrc");
+  }
+  if (const char* Config = std::getenv("XDG_CONFIG_HOME"); Config && *Config)
+    Configurations.push_back(std::string(Config) + "/alsa/asoundrc");
+  for (const std::string& Path : Configurations)
+    if (Exists(Path)) return true;
+  DIR* Devices = opendir("/dev/snd");
+  if (!Devices) return false;
+  bool Found = false;
+  while (const dirent* Entry = readdir(Devices)) {
+    const std::string Name = Entry->d_name;
+    if (Name.rfind("pcmC", 0) == 0 && Name.back() == 'p') Found = true;
+  }
+  closedir(Devices);
+  return Found;
+}
+
+// Where the user has chosen no driver: PulseAudio (PipeWire's PulseAudio layer too), then ALSA where it can play, or
+// SDL's pipewire driver first where a PipeWire server runs and PreferPipeWire says it is the nearer way to the sink.
 // And our name in the system's mixer rather than SDL's.
 void PrepareAudio() {
   SilenceAlsa();
-  const char* Drivers = PreferPipeWire && PipeWireRuns() ? "pipewire,pulseaudio,alsa" : "pulseaudio,alsa";
+  std::string Drivers = PreferPipeWire && PipeWireRuns() ? "pipewire,pulseaudio" : "pulseaudio";
+  if (AlsaCanPlay()) Drivers += ",alsa";
   // At the lowest priority, so that the user's own SDL_AUDIODRIVER and names win: then SDL answers false, which
   // is no failure.
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, Drivers, SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, Drivers.c_str(), SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pellimore", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_APP_NAME, "pellimore", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "pellimore", SDL_HINT_DEFAULT);
@@ -113,8 +146,11 @@ struct TAudioDevice::TCallbacks {
     auto* Device = static_cast<TAudioDevice*>(UserData);
     Device->FCallbacks.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard Lock(Device->FMixLock);
-    Device->FMixer.Mix(reinterpret_cast<std::int16_t*>(Stream),
-                       static_cast<std::size_t>(Len) / (TMixer::Channels * sizeof(std::int16_t)));
+    const auto* Samples = reinterpret_cast<std::int16_t*>(Stream);
+    const std::size_t Count = static_cast<std::size_t>(Len) / sizeof(std::int16_t);
+    Device->FMixer.Mix(reinterpret_cast<std::int16_t*>(Stream), Count / TMixer::Channels);
+    if (std::any_of(Samples, Samples + Count, [](std::int16_t S) { return S != 0; }))
+      Device->FSoundingCallbacks.fetch_add(1, std::memory_order_relaxed);
   }
 
   // Runs on the thread that noticed the loss, often SDL's audio thread itself: it only raises a flag and wakes
@@ -123,7 +159,11 @@ struct TAudioDevice::TCallbacks {
     if (Event->type != SDL_AUDIODEVICEREMOVED || Event->adevice.iscapture) return 0;
     auto* Device = static_cast<TAudioDevice*>(UserData);
     if (Event->adevice.which == Device->FDeviceId) {
-      Device->FLost = true;
+      {
+        // Under the keeper's lock, so that the news cannot come between its look and its sleep.
+        std::lock_guard Lock(Device->FKeeperLock);
+        Device->FLost = true;
+      }
       Device->FKeeperWake.notify_all();
     }
     return 0;
@@ -208,6 +248,14 @@ void TAudioDevice::Close() {
   FBufferSamples = 0;
 }
 
+void TAudioDevice::Played() {
+  {
+    std::lock_guard Lock(FKeeperLock);
+    FPlays.fetch_add(1, std::memory_order_relaxed);
+  }
+  FKeeperWake.notify_all();
+}
+
 void TAudioDevice::StartKeeper() {
   if (FKeeper.joinable()) return;
   FStopKeeper = false;
@@ -233,24 +281,44 @@ void TAudioDevice::Keep() {
   std::unique_lock Wait(FKeeperLock);
   bool Lost = false;
   auto NextTry = std::chrono::steady_clock::now();
-  // SDL's pipewire driver says nothing when its server goes: its device just stops asking for sound. Elsewhere a
-  // quiet device is no sign of loss: a PulseAudio sink that nobody hears may ask for nothing for seconds.
+  // SDL's pipewire driver says nothing when its server goes: its device just stops asking for sound, which only a
+  // watch of its callbacks shows. Elsewhere a quiet device is no sign of loss (a PulseAudio sink that nobody hears may
+  // ask for nothing for seconds), and SDL tells of a lost output itself.
   const char* Driver = SDL_GetCurrentAudioDriver();
   const bool WatchStalls = Driver && std::strcmp(Driver, "pipewire") == 0;
-  unsigned SeenCallbacks = FCallbacks;
-  auto LastCallback = std::chrono::steady_clock::now();
+  unsigned SeenCallbacks = FCallbacks, SeenPlays = FPlays, SeenSound = FSoundingCallbacks;
+  auto LastCallback = std::chrono::steady_clock::now(), LastSound = LastCallback;
+  bool Watching = false;
   while (!FStopKeeper) {
-    // SDL says when a device is removed; its status is watched too, for a device that stops without a word.
-    FKeeperWake.wait_for(Wait, std::chrono::milliseconds(Lost ? RetryInterval : 250),
-                         [this] { return FStopKeeper || FLost; });
+    // Asleep while nothing plays: a play, SDL's word of a lost output or the end wakes the keeper. It looks every
+    // WatchInterval only while the output is watched for stalls, and tries a lost output again every RetryInterval.
+    if (Lost)
+      FKeeperWake.wait_for(Wait, std::chrono::milliseconds(RetryInterval), [this] { return FStopKeeper || FLost; });
+    else if (Watching)
+      FKeeperWake.wait_for(Wait, std::chrono::milliseconds(WatchInterval), [this] { return FStopKeeper || FLost; });
+    else
+      FKeeperWake.wait(Wait, [this, SeenPlays] { return FStopKeeper || FLost || FPlays != SeenPlays; });
     if (FStopKeeper) break;
     Wait.unlock();
     const auto Now = std::chrono::steady_clock::now();
-    if (const unsigned Count = FCallbacks; Count != SeenCallbacks || Lost) {
+    const unsigned Plays = FPlays, Sound = FSoundingCallbacks, Count = FCallbacks;
+    if (Plays != SeenPlays || Sound != SeenSound) {
+      // Sound from a play on, or still: the callbacks are counted afresh from the first of it.
+      if (!Watching) {
+        SeenCallbacks = Count;
+        LastCallback = Now;
+      }
+      SeenPlays = Plays;
+      SeenSound = Sound;
+      LastSound = Now;
+    }
+    if (Count != SeenCallbacks || Lost) {
       SeenCallbacks = Count;
       LastCallback = Now;
     }
-    const bool Stalled = WatchStalls && Now - LastCallback > std::chrono::milliseconds(StallLimit);
+    const bool Stalled = WatchStalls && Watching && Now - LastCallback > std::chrono::milliseconds(StallLimit);
+    // Watched until the sound has stopped for longer than a stall takes to show.
+    Watching = WatchStalls && Now - LastSound <= std::chrono::milliseconds(StallLimit + WatchInterval);
     std::unique_ptr<TOutput> Gone;
     const char* Why = "";
     {

@@ -38,6 +38,8 @@ public:
   static constexpr int RetryInterval = 1000;
   // How long an open output may go without asking for sound before it counts as lost, in milliseconds.
   static constexpr int StallLimit = 1000;
+  // How often the keeper looks at an output that it watches for stalls while sound plays, in milliseconds.
+  static constexpr int WatchInterval = 250;
 
   TAudioDevice(TMixer& Mixer, std::mutex& MixLock);
   // Closes the output and gives SDL's audio back.
@@ -54,6 +56,8 @@ public:
   // it; a second call does nothing.
   void StartKeeper();
   void StopKeeper();
+  // A copy has started: the keeper, asleep while nothing plays, wakes to watch the output where it must.
+  void Played();
 
   // Whether the device is open as the game sees it; the output beneath may be lost for a while.
   bool IsOpen() const { return FOpen; }
@@ -87,8 +91,8 @@ private:
   std::atomic<int> FFrequency{0}, FBufferSamples{0};
   // SDL's number of the open output, for the event watch.
   std::atomic<std::uint32_t> FDeviceId{0};
-  // Calls of the mix callback, to tell an output that has stopped.
-  std::atomic<unsigned> FCallbacks{0};
+  // Calls of the mix callback, to tell an output that has stopped; those that gave anything but silence; plays.
+  std::atomic<unsigned> FCallbacks{0}, FSoundingCallbacks{0}, FPlays{0};
   // Whether this device holds SDL's audio subsystem; kept from the first opening to the end, since letting it go
   // after a failed opening costs a tenth of a second each time.
   bool FAudioSubsystem = false;

@@ -197,12 +197,14 @@ void TDirectDrawSurface::FillRect(const TRect& Rect, std::uint32_t DevColor) {
   TSurfaceLock Lock(FSurface);
   if (!Lock.Ok()) return Failed("Cannot fill a rectangle");
   auto* Row = static_cast<std::uint8_t*>(FSurface->pixels) + R.y * FSurface->pitch;
-  for (int Y = 0; Y < R.h; ++Y, Row += FSurface->pitch) {
-    if (F->BytesPerPixel == 4)
-      std::fill_n(reinterpret_cast<std::uint32_t*>(Row) + R.x, R.w, Value);
-    else
-      std::fill_n(reinterpret_cast<std::uint16_t*>(Row) + R.x, R.w, static_cast<std::uint16_t>(Value));
-  }
+  // The first row pixel by pixel, the others copied from it: a row's copy goes many pixels at a time.
+  auto* First = Row + R.x * F->BytesPerPixel;
+  if (F->BytesPerPixel == 4)
+    std::fill_n(reinterpret_cast<std::uint32_t*>(First), R.w, Value);
+  else
+    std::fill_n(reinterpret_cast<std::uint16_t*>(First), R.w, static_cast<std::uint16_t>(Value));
+  const std::size_t Bytes = static_cast<std::size_t>(R.w) * F->BytesPerPixel;
+  for (int Y = 1; Y < R.h; ++Y) std::memcpy(First + Y * FSurface->pitch, First, Bytes);
 }
 
 void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDL_GetError(); }

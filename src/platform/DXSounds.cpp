@@ -167,8 +167,13 @@ void TDXSound::ForgetBuffers(TDXWaveList& List) {
 int TDXSound::PlayItem(TWaveCollectionItem& Item) {
   // While the output is lost nothing would play the copy, so the play is skipped rather than kept for later.
   if (!Audible() || !Item.FBuffer) return -1;
-  std::lock_guard Lock(FMixLock);
-  return FMixer.Play(*Item.FBuffer, Item.Looped, Item.MaxPlayingCount);
+  int Serial = -1;
+  {
+    std::lock_guard Lock(FMixLock);
+    Serial = FMixer.Play(*Item.FBuffer, Item.Looped, Item.MaxPlayingCount);
+  }
+  if (Serial >= 0) FDevice.Played();
+  return Serial;
 }
 
 bool TDXSound::CopySounding(const TWaveCollectionItem& Item, int Serial) {

@@ -33,6 +33,28 @@ int ScaleThatFits(int Asked, int Width, int Height, int FrameWidth, int FrameHei
   return Factor;
 }
 
+// How often the loop looks for a pad plugged in while none is, in milliseconds.
+constexpr std::uint32_t PadSearchInterval = 250;
+
+// The pads are read by the loop, not by SDL at each look at its queue. SDL would look for pads plugged in (a poll of
+// each of its two udev monitors, and more) at every look, three times a tick; and with a pad plugged in it would wait
+// for events in steps of a millisecond, to read the pad between them. The loop reads a pad that is there at each of
+// its turns, a tick or an event apart, which is as soon as a tick can act on it, and looks for a new one a few times
+// a second.
+void ReadPads() {
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
+  static bool Taken = false;
+  static std::uint32_t LastSearch = 0;
+  if (!Taken) {
+    SDL_SetHintWithPriority(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0", SDL_HINT_OVERRIDE);
+    Taken = true;
+  }
+  const std::uint32_t Now = SDL_GetTicks();
+  if (SDL_NumJoysticks() == 0 && Now - LastSearch < PadSearchInterval) return;
+  LastSearch = Now;
+  SDL_JoystickUpdate();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -100,6 +122,7 @@ void TApplication::Terminate(int AExitCode) {
 
 void TApplication::ProcessMessages() {
   CheckDisplay();
+  ReadPads();
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) Dispatch(Event);
 }
@@ -150,6 +173,7 @@ void TApplication::Idle() {
 
 void TApplication::HandleMessage() {
   CheckDisplay();
+  ReadPads();
   SDL_Event Event;
   if (SDL_PollEvent(&Event)) {
     Dispatch(Event);

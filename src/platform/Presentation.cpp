@@ -48,6 +48,15 @@ void TPresenter::ReportOnce(const char* What) {
 SDL_Surface* TPresenter::Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, TColor Back,
                                  SDL_Rect& Changed) {
   const SDL_Rect All{0, 0, Width, Height};
+  // A picture that covers the whole area in the frame's own format is the frame: one copy fewer. What was composed
+  // before is then out of date, and the next frame composed is composed whole.
+  if (X == 0 && Y == 0 && Picture->w == Width && Picture->h == Height &&
+      Picture->format->format == SDL_PIXELFORMAT_RGB888) {
+    if (FComposed) SDL_FreeSurface(FComposed);
+    FComposed = nullptr;
+    Changed = All;
+    return Picture;
+  }
   SDL_Rect At{X, Y, Picture->w, Picture->h};
   bool Whole = false;
   if (!FComposed || FComposed->w != Width || FComposed->h != Height) {

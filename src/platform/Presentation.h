@@ -38,8 +38,9 @@ public:
 protected:
   explicit TPresenter(SDL_Window* Window) : FWindow(Window) {}
   // The frame as the screen shows it before any enlarging: the client area, or the full screen's logical picture.
-  // Changed is set to the part of it that differs from the frame composed before.
-  // The paths that enlarge it themselves do so with EnlargeFrame (Enlarge.h).
+  // Changed is set to the part of it that differs from the frame composed before. It is Picture itself where Picture
+  // covers all of it in the frame's format, so it is only read. The paths that enlarge it themselves do so with
+  // EnlargeFrame (Enlarge.h).
   SDL_Surface* Compose(SDL_Surface* Picture, int X, int Y, int Width, int Height, TColor Back, SDL_Rect& Changed);
   // A problem of presentation, told once for the path: a frame that cannot be shown is no error of the game's, and
   // 43 a second would bury everything else on standard error.
