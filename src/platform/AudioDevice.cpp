@@ -282,43 +282,39 @@ void TAudioDevice::Keep() {
   bool Lost = false;
   auto NextTry = std::chrono::steady_clock::now();
   // SDL's pipewire driver says nothing when its server goes: its device just stops asking for sound, which only a
-  // watch of its callbacks shows. Elsewhere a quiet device is no sign of loss (a PulseAudio sink that nobody hears may
-  // ask for nothing for seconds), and SDL tells of a lost output itself.
+  // watch of its callbacks shows (it asks 86 times a second, sound or silence, and even paused). Elsewhere a quiet
+  // device is no sign of loss (a PulseAudio sink that nobody hears may ask for nothing for seconds), and SDL tells of
+  // a lost output itself.
   const char* Driver = SDL_GetCurrentAudioDriver();
   const bool WatchStalls = Driver && std::strcmp(Driver, "pipewire") == 0;
   unsigned SeenCallbacks = FCallbacks, SeenPlays = FPlays, SeenSound = FSoundingCallbacks;
-  auto LastCallback = std::chrono::steady_clock::now(), LastSound = LastCallback;
-  bool Watching = false;
+  auto LastCallback = std::chrono::steady_clock::now(), LastSound = LastCallback - std::chrono::hours(1);
+  bool Sounding = false;
   while (!FStopKeeper) {
-    // Asleep while nothing plays: a play, SDL's word of a lost output or the end wakes the keeper. It looks every
-    // WatchInterval only while the output is watched for stalls, and tries a lost output again every RetryInterval.
+    // Asleep until a play, SDL's word of a lost output or the end wakes the keeper; a lost output is tried again every
+    // RetryInterval. Only where the driver tells of no loss (WatchStalls) does it look at the callbacks on its own:
+    // every WatchInterval while sound plays, every QuietWatchInterval while none does.
+    const auto Woken = [this, &SeenPlays] { return FStopKeeper || FLost || FPlays != SeenPlays; };
     if (Lost)
       FKeeperWake.wait_for(Wait, std::chrono::milliseconds(RetryInterval), [this] { return FStopKeeper || FLost; });
-    else if (Watching)
-      FKeeperWake.wait_for(Wait, std::chrono::milliseconds(WatchInterval), [this] { return FStopKeeper || FLost; });
+    else if (WatchStalls)
+      FKeeperWake.wait_for(Wait, std::chrono::milliseconds(Sounding ? WatchInterval : QuietWatchInterval), Woken);
     else
-      FKeeperWake.wait(Wait, [this, SeenPlays] { return FStopKeeper || FLost || FPlays != SeenPlays; });
+      FKeeperWake.wait(Wait, Woken);
     if (FStopKeeper) break;
     Wait.unlock();
     const auto Now = std::chrono::steady_clock::now();
-    const unsigned Plays = FPlays, Sound = FSoundingCallbacks, Count = FCallbacks;
-    if (Plays != SeenPlays || Sound != SeenSound) {
-      // Sound from a play on, or still: the callbacks are counted afresh from the first of it.
-      if (!Watching) {
-        SeenCallbacks = Count;
-        LastCallback = Now;
-      }
+    if (const unsigned Plays = FPlays, Sound = FSoundingCallbacks; Plays != SeenPlays || Sound != SeenSound) {
       SeenPlays = Plays;
       SeenSound = Sound;
       LastSound = Now;
     }
-    if (Count != SeenCallbacks || Lost) {
+    if (const unsigned Count = FCallbacks; Count != SeenCallbacks || Lost) {
       SeenCallbacks = Count;
       LastCallback = Now;
     }
-    const bool Stalled = WatchStalls && Watching && Now - LastCallback > std::chrono::milliseconds(StallLimit);
-    // Watched until the sound has stopped for longer than a stall takes to show.
-    Watching = WatchStalls && Now - LastSound <= std::chrono::milliseconds(StallLimit + WatchInterval);
+    const bool Stalled = WatchStalls && Now - LastCallback > std::chrono::milliseconds(StallLimit);
+    Sounding = Now - LastSound <= std::chrono::milliseconds(StallLimit + WatchInterval);
     std::unique_ptr<TOutput> Gone;
     const char* Why = "";
     {

@@ -38,8 +38,9 @@ public:
   static constexpr int RetryInterval = 1000;
   // How long an open output may go without asking for sound before it counts as lost, in milliseconds.
   static constexpr int StallLimit = 1000;
-  // How often the keeper looks at an output that it watches for stalls while sound plays, in milliseconds.
-  static constexpr int WatchInterval = 250;
+  // How often the keeper looks at an output that it watches for stalls, while sound plays and while none does, in
+  // milliseconds.
+  static constexpr int WatchInterval = 250, QuietWatchInterval = 2000;
 
   TAudioDevice(TMixer& Mixer, std::mutex& MixLock);
   // Closes the output and gives SDL's audio back.
@@ -56,7 +57,7 @@ public:
   // it; a second call does nothing.
   void StartKeeper();
   void StopKeeper();
-  // A copy has started: the keeper, asleep while nothing plays, wakes to watch the output where it must.
+  // A copy has started: the keeper, asleep while nothing plays, wakes to look at the output.
   void Played();
 
   // Whether the device is open as the game sees it; the output beneath may be lost for a while.

@@ -43,12 +43,10 @@ constexpr std::uint32_t PadSearchInterval = 250;
 // a second.
 void ReadPads() {
   if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
-  static bool Taken = false;
   static std::uint32_t LastSearch = 0;
-  if (!Taken) {
+  // Asked again after SDL_Quit, which forgets every hint.
+  if (SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE))
     SDL_SetHintWithPriority(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0", SDL_HINT_OVERRIDE);
-    Taken = true;
-  }
   const std::uint32_t Now = SDL_GetTicks();
   if (SDL_NumJoysticks() == 0 && Now - LastSearch < PadSearchInterval) return;
   LastSearch = Now;
