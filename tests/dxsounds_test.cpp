@@ -530,3 +530,26 @@ TEST_F(SoundDevice, ALostOutputIsOpenedAgainInTheBackgroundWhilePlaysGoOnSilentl
   EXPECT_EQ(Said, "pellimore: sound output lost (removed); playing silently until it is back\n"
                   "pellimore: sound output is back\n");
 }
+
+// Only our own output's removal is a loss. SDL's word of another device's removal (under sdl2-compat one beneath the
+// outputs, which names none: 0) leaves the sound playing and says nothing, whatever the keeper does to make sure.
+TEST_F(SoundDevice, TheRemovalOfAnotherDeviceLeavesTheSoundPlaying) {
+  MakeComponents(true);
+  ASSERT_TRUE(Sound->Audible());
+  const SDL_AudioDeviceID Id = PlayingDevice();
+  ASSERT_NE(Id, 0u);
+  TCapturedStderr Captured;
+  for (const SDL_AudioDeviceID Which : {SDL_AudioDeviceID{0}, Id + 1}) {
+    SDL_Event Removed{};
+    Removed.type = SDL_AUDIODEVICEREMOVED;
+    Removed.adevice.which = Which;
+    Removed.adevice.iscapture = 0;
+    SDL_PushEvent(&Removed);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(WaitUntil([&] { return Sound->Audible(); })) << "the output did not stay";
+  List->Items[1].Play(false);
+  ASSERT_EQ(List->Items[1].Copies().size(), 1u);
+  EXPECT_TRUE(WaitUntil([&] { return !AnySounding(List->Items[1]); })) << "the play is not mixed";
+  EXPECT_EQ(Captured.Take(), "");
+}

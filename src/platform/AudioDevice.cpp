@@ -108,6 +108,34 @@ SDL_AudioFormat SourceFormat(const TWave& W) {
   }
 }
 
+// Whether the SDL running in this process (SDL_GetVersion: the library loaded, not the headers built against) is
+// the release Major.Minor.Patch or a later one.
+bool RunningSdlFrom(int Major, int Minor, int Patch) {
+  SDL_version V;
+  SDL_GetVersion(&V);
+  if (V.major != Major) return V.major > Major;
+  if (V.minor != Minor) return V.minor > Minor;
+  return V.patch >= Patch;
+}
+
+// SDL's PulseAudio driver connects to its server once, as SDL's audio starts, and every output is a stream on that one
+// connection: since its move to one threaded connection after 2.26 (2.28.0; 2.32.4 measured), and SDL 3's drivers
+// beneath sdl2-compat alike. Once the server has gone, no output opens on it again, even with the server back: only
+// SDL's audio started anew connects again. (SDL 2.26 connects for each output it opens.)
+bool ConnectsOnce() {
+  static const bool Once = RunningSdlFrom(2, 28, 0);
+  return Once;
+}
+
+// sdl2-compat numbers its releases 2.32.50 and up (SDL 2's own stay below 50), with SDL 3 beneath. SDL 3 keeps an
+// output opened as the default on a stand-in that takes the callback's sound and plays nothing while the default
+// is gone, and tells of no loss of that output: only of the removal of the device beneath, which sdl2-compat gives
+// with no output's number (0).
+bool TellsOnlyOfTheDeviceBeneath() {
+  static const bool Only = RunningSdlFrom(2, 32, 50);
+  return Only;
+}
+
 }  // namespace
 
 TOpenFailure::TOpenFailure(const std::string& What, bool WithSDLError)
@@ -158,14 +186,19 @@ struct TAudioDevice::TCallbacks {
   static int SDLCALL Watch(void* UserData, SDL_Event* Event) {
     if (Event->type != SDL_AUDIODEVICEREMOVED || Event->adevice.iscapture) return 0;
     auto* Device = static_cast<TAudioDevice*>(UserData);
-    if (Event->adevice.which == Device->FDeviceId) {
-      {
-        // Under the keeper's lock, so that the news cannot come between its look and its sleep.
-        std::lock_guard Lock(Device->FKeeperLock);
-        Device->FLost = true;
-      }
-      Device->FKeeperWake.notify_all();
+    const std::uint32_t Open = Device->FDeviceId;
+    if (Open == 0) return 0;
+    const bool Ours = Event->adevice.which == Open;
+    // Under sdl2-compat a device removed beneath may have been the default that our output plays on: the keeper
+    // finds out by opening the output again.
+    const bool Maybe = !Ours && Event->adevice.which == 0 && TellsOnlyOfTheDeviceBeneath();
+    if (!Ours && !Maybe) return 0;
+    {
+      // Under the keeper's lock, so that the news cannot come between its look and its sleep.
+      std::lock_guard Lock(Device->FKeeperLock);
+      (Ours ? Device->FLost : Device->FDoubt) = true;
     }
+    Device->FKeeperWake.notify_all();
     return 0;
   }
 };
@@ -200,16 +233,52 @@ TAudioDevice::~TAudioDevice() {
   if (FAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool TAudioDevice::StartSdlAudio() {
+  FAudioSubsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!FAudioSubsystem) return false;
+  // Anew each time: stopping SDL's audio may have stopped its events too, which forgets every watch.
+  if (FWatching) SDL_DelEventWatch(TCallbacks::Watch, this);
+  SDL_AddEventWatch(TCallbacks::Watch, this);
+  FWatching = true;
+  return true;
+}
+
 void TAudioDevice::Open() {
+  std::lock_guard Lock(FSdlAudioLock);
   if (!FAudioSubsystem) {
     PrepareAudio();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw TOpenFailure("starting SDL audio");
-    FAudioSubsystem = true;
-    SDL_AddEventWatch(TCallbacks::Watch, this);
-    FWatching = true;
+    if (!StartSdlAudio()) throw TOpenFailure("starting SDL audio");
   }
   Start(std::make_unique<TOutput>(*this), false);
   FOpen = true;
+}
+
+std::unique_ptr<TAudioDevice::TOutput> TAudioDevice::Reopen() {
+  std::lock_guard Lock(FSdlAudioLock);
+  {
+    std::lock_guard DeviceLock(FDeviceLock);
+    if (!FOpen || FOutput) return nullptr;
+  }
+  if (ConnectsOnce()) {
+    // No output is open (the lost one is closed), so stopping SDL's audio closes nothing of the game's.
+    if (FAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!StartSdlAudio()) return nullptr;
+  }
+  try {
+    return std::make_unique<TOutput>(*this);
+  } catch (const TOpenFailure&) {
+    return nullptr;
+  }
+}
+
+bool TAudioDevice::WatchesStalls() {
+  // SDL's pipewire driver says nothing when its server goes: its device just stops asking for sound, which only a
+  // watch of its callbacks shows (it asks 86 times a second, sound or silence, and even paused). Elsewhere a quiet
+  // device is no sign of loss (a PulseAudio sink that nobody hears may ask for nothing for seconds), and SDL tells of
+  // a lost output itself.
+  std::lock_guard Lock(FSdlAudioLock);
+  const char* Driver = FAudioSubsystem ? SDL_GetCurrentAudioDriver() : nullptr;
+  return Driver && std::strcmp(Driver, "pipewire") == 0;
 }
 
 bool TAudioDevice::Start(std::unique_ptr<TOutput> Output, bool Reopening) {
@@ -226,6 +295,7 @@ bool TAudioDevice::Start(std::unique_ptr<TOutput> Output, bool Reopening) {
     FBufferSamples = Output->Spec.samples;
     FDeviceId = Id;
     FLost = false;
+    FDoubt = false;
     FOutput = std::move(Output);
   }
   FLive = true;
@@ -280,13 +350,12 @@ void TAudioDevice::StopKeeper() {
 void TAudioDevice::Keep() {
   std::unique_lock Wait(FKeeperLock);
   bool Lost = false;
+  // A loss not said yet: the output was closed on sdl2-compat's word of a device removed beneath, which may not have
+  // been ours; opened again at once, it was not lost.
+  bool Unsaid = false;
+  const char* Why = "";
   auto NextTry = std::chrono::steady_clock::now();
-  // SDL's pipewire driver says nothing when its server goes: its device just stops asking for sound, which only a
-  // watch of its callbacks shows (it asks 86 times a second, sound or silence, and even paused). Elsewhere a quiet
-  // device is no sign of loss (a PulseAudio sink that nobody hears may ask for nothing for seconds), and SDL tells of
-  // a lost output itself.
-  const char* Driver = SDL_GetCurrentAudioDriver();
-  const bool WatchStalls = Driver && std::strcmp(Driver, "pipewire") == 0;
+  bool WatchStalls = WatchesStalls();
   unsigned SeenCallbacks = FCallbacks, SeenPlays = FPlays, SeenSound = FSoundingCallbacks;
   auto LastCallback = std::chrono::steady_clock::now(), LastSound = LastCallback - std::chrono::hours(1);
   bool Sounding = false;
@@ -294,7 +363,7 @@ void TAudioDevice::Keep() {
     // Asleep until a play, SDL's word of a lost output or the end wakes the keeper; a lost output is tried again every
     // RetryInterval. Only where the driver tells of no loss (WatchStalls) does it look at the callbacks on its own:
     // every WatchInterval while sound plays, every QuietWatchInterval while none does.
-    const auto Woken = [this, &SeenPlays] { return FStopKeeper || FLost || FPlays != SeenPlays; };
+    const auto Woken = [this, &SeenPlays] { return FStopKeeper || FLost || FDoubt || FPlays != SeenPlays; };
     if (Lost)
       FKeeperWake.wait_for(Wait, std::chrono::milliseconds(RetryInterval), [this] { return FStopKeeper || FLost; });
     else if (WatchStalls)
@@ -316,22 +385,30 @@ void TAudioDevice::Keep() {
     const bool Stalled = WatchStalls && Now - LastCallback > std::chrono::milliseconds(StallLimit);
     Sounding = Now - LastSound <= std::chrono::milliseconds(StallLimit + WatchInterval);
     std::unique_ptr<TOutput> Gone;
-    const char* Why = "";
     {
       std::lock_guard Lock(FDeviceLock);
       if (!FOpen) {
         Lost = false;
+        Unsaid = false;
         FLost = false;
-      } else if (!Lost && FOutput &&
-                 (FLost || Stalled || SDL_GetAudioDeviceStatus(FOutput->Id) == SDL_AUDIO_STOPPED)) {
-        Why = FLost ? "removed" : Stalled ? "it has stopped asking for sound" : "stopped";
-        Lost = true;
-        FLive = false;
-        Gone = std::move(FOutput);
+        FDoubt = false;
+      } else if (Lost && FOutput) {
+        // The game opened the device anew meanwhile.
+        Lost = false;
+        Unsaid = false;
+      } else if (!Lost && FOutput) {
+        const bool Stopped = SDL_GetAudioDeviceStatus(FOutput->Id) == SDL_AUDIO_STOPPED;
+        if (FLost || Stalled || Stopped || FDoubt) {
+          Why = FLost || FDoubt ? "removed" : Stalled ? "it has stopped asking for sound" : "stopped";
+          Unsaid = !FLost && !Stalled && !Stopped;
+          Lost = true;
+          FLive = false;
+          Gone = std::move(FOutput);
+        }
       }
     }
     if (Gone) {
-      Say(std::string("sound output lost (") + Why + "); playing silently until it is back");
+      if (!Unsaid) Say(std::string("sound output lost (") + Why + "); playing silently until it is back");
       {
         std::lock_guard Lock(FMixLock);
         FMixer.StopAll();
@@ -339,19 +416,21 @@ void TAudioDevice::Keep() {
       // Closing a lost device can take seconds with some servers; here it holds up nothing.
       Gone.reset();
       FLost = false;
+      FDoubt = false;
       NextTry = std::chrono::steady_clock::now();
     }
     if (Lost && std::chrono::steady_clock::now() >= NextTry) {
       NextTry = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetryInterval);
-      std::unique_ptr<TOutput> Output;
-      try {
-        Output = std::make_unique<TOutput>(*this);
-      } catch (const TOpenFailure&) {
-        // Not back yet: the next try comes after RetryInterval.
-      }
-      if (Output) {
+      if (std::unique_ptr<TOutput> Output = Reopen()) {
         Lost = false;
-        if (Start(std::move(Output), true)) Say("sound output is back");
+        if (Start(std::move(Output), true) && !Unsaid) Say("sound output is back");
+        Unsaid = false;
+        WatchStalls = WatchesStalls();
+        SeenCallbacks = FCallbacks;
+        LastCallback = std::chrono::steady_clock::now();
+      } else if (Unsaid) {
+        Say(std::string("sound output lost (") + Why + "); playing silently until it is back");
+        Unsaid = false;
       }
     }
     Wait.lock();

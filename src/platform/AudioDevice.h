@@ -74,6 +74,13 @@ private:
   // SDL's callbacks into the device: the mix and the event watch that hears of a removed output.
   struct TCallbacks;
 
+  // Starts SDL's audio and watches its word of removed outputs; false where SDL cannot start it. Under FSdlAudioLock.
+  bool StartSdlAudio();
+  // The keeper's opening of a lost output: SDL's audio started anew first where SDL connects to its server only then
+  // (ConnectsOnce). Nothing where it cannot be opened yet, or where the game has closed the device or opened it anew.
+  std::unique_ptr<TOutput> Reopen();
+  // Whether the driver running tells of no lost output, so that the keeper watches the callbacks for a stall.
+  bool WatchesStalls();
   // Puts a newly opened output to work: the mixer ready for its buffer length, then the callback running. One
   // reopened by the keeper is put to work only while the game still wants the one it lost; false otherwise.
   bool Start(std::unique_ptr<TOutput> Output, bool Reopening);
@@ -87,15 +94,19 @@ private:
   std::unique_ptr<TOutput> FOutput;
   std::atomic<bool> FOpen{false};
   std::atomic<bool> FLive{false};
-  // Set from SDL's event watch (on the audio thread) when our output is removed.
-  std::atomic<bool> FLost{false};
+  // Set from SDL's event watch (on the audio thread) when our output is removed; FDoubt when a device beneath it may
+  // have been (sdl2-compat).
+  std::atomic<bool> FLost{false}, FDoubt{false};
   std::atomic<int> FFrequency{0}, FBufferSamples{0};
   // SDL's number of the open output, for the event watch.
   std::atomic<std::uint32_t> FDeviceId{0};
   // Calls of the mix callback, to tell an output that has stopped; those that gave anything but silence; plays.
   std::atomic<unsigned> FCallbacks{0}, FSoundingCallbacks{0}, FPlays{0};
+  // Held by whoever starts or stops SDL's audio or opens an output on it: the game's thread opening the device, and
+  // the keeper, which may start SDL's audio anew to reach a server that came back.
+  std::mutex FSdlAudioLock;
   // Whether this device holds SDL's audio subsystem; kept from the first opening to the end, since letting it go
-  // after a failed opening costs a tenth of a second each time.
+  // after a failed opening costs a tenth of a second each time (the keeper's new start aside). Under FSdlAudioLock.
   bool FAudioSubsystem = false;
   bool FWatching = false;
 

@@ -71,16 +71,13 @@ probe_sanitizer_options() { [ -z "${ASAN_OPTIONS:-}" ] || echo "ASAN_OPTIONS=$AS
 
 first_drawn() { awk '$2 == 1 { print $1; exit }' "$1" 2>/dev/null | grep -q .; }
 
-# Stamps every caption write of the game's window into $1, one wall-clock microsecond count a line.
-stamp_captions() {
-  stdbuf -oL xprop -spy -id "$GAME_WIN" _NET_WM_NAME 2>/dev/null | while read -r _; do echo "${EPOCHREALTIME/./}"; done >"$1" &
-  E2E_PIDS+=($!)
-}
-
-# The longest pause between caption writes from microsecond $2 to $3 in stamp file $1, in ms.
+# The longest time without a frame from microsecond $2 to $3, in ms, the frames as the frame probe stamped them in $1
+# (a wall-clock microsecond count first on each line); the ends of that stretch count, so no frame at all is a pause
+# of all of it.
 longest_pause_ms() {
-  awk -v from="$2" -v to="$3" '$1 >= from && $1 <= to { if (prev && $1 - prev > gap) gap = $1 - prev; prev = $1 }
-    END { print int(gap / 1000) }' "$1"
+  awk -v from="$2" -v to="$3" 'BEGIN { prev = from }
+    $1 >= from && $1 <= to { if ($1 - prev > gap) gap = $1 - prev; prev = $1 }
+    END { if (to - prev > gap) gap = to - prev; print int(gap / 1000) }' "$1"
 }
 
 case_heard() {
@@ -108,9 +105,10 @@ case_restart() {
   start_x 1024x768
   sound_session
   start_sound_server "$SERVER"
-  start_game -fps
-  local stamps=$E2E_TMP/captions killed back
-  stamp_captions "$stamps"
+  # The ticks' record: every tick presents a frame, which the frame probe stamps. (Not the caption that -fps writes
+  # each tick: SDL 3 beneath sdl2-compat leaves out a write that changes nothing, so at a steady rate none comes.)
+  local stamps=$E2E_TMP/frames game=$PELLIMORE killed back
+  PELLIMORE=env start_game $(probe_sanitizer_options) LD_PRELOAD="$FRAME_PROBE" PELLIMORE_PROBE_LOG="$stamps" "$game"
   press space
   sleep 0.5
   killed=${EPOCHREALTIME/./}
