@@ -221,6 +221,8 @@ void TAudioDevice::StartKeeper() {
       } catch (const std::bad_alloc&) {
         Say("cannot watch the sound output: Out of memory");
       }
+      // SDL gives a thread's error record back at its end only where SDL started the thread.
+      SDL_TLSCleanup();
     });
   } catch (const std::system_error& E) {
     // Too few threads or too little memory for one more: the output plays on, unwatched.
