@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     Application->Run();
     return Application->ExitCode();
   } catch (const std::exception& E) {
-    Say(E.what());
+    Say(ReasonOf(E));
     return 1;
   }
 }

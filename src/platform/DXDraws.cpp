@@ -129,7 +129,7 @@ void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {
   SDL_Rect At{X, Y, Glyphs->w, Glyphs->h};
   if (Brush.Style == bsSolid) FSurface.FillRect(Bounds(X, Y, Glyphs->w, Glyphs->h), FSurface.ColorMatch(Brush.Color));
   if (SDL_BlitSurface(Glyphs, nullptr, Target, &At) != 0)
-    throw Exception(std::string("Canvas does not allow drawing: ") + SDL_GetError());
+    throw Exception(std::string("Canvas does not allow drawing: ") + SDLError());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -138,7 +138,7 @@ void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {
 TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
     : FSurface(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width, 0), std::max(Height, 0), BitCount,
                                               PixelFormatOfDepth(BitCount))) {
-  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDLError());
   if (FSurface->format->palette) {
     // SDL starts a palette all white; like the system palette, ours has black at 0 and white at 255.
     SDL_Color Cube[256];
@@ -147,7 +147,7 @@ TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
       Cube[I] = {Levels8[I >> 5], Levels8[(I >> 2) & 7], Levels4[I & 3], 255};
     }
     if (SDL_SetPaletteColors(FSurface->format->palette, Cube, 0, 256) != 0) {
-      const std::string Error = SDL_GetError();
+      const std::string Error = SDLError();
       SDL_FreeSurface(FSurface);
       throw Exception("Cannot set the drawing surface's palette: " + Error);
     }
@@ -156,13 +156,13 @@ TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
 }
 
 TDirectDrawSurface::TDirectDrawSurface(SDL_Surface* Adopted) : FSurface(Adopted) {
-  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDLError());
   Adopt();
 }
 
 void TDirectDrawSurface::Adopt() {
   if (SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE) != 0) {
-    const std::string Error = SDL_GetError();
+    const std::string Error = SDLError();
     SDL_FreeSurface(FSurface);
     throw Exception("Cannot create the drawing surface: " + Error);
   }
@@ -205,7 +205,7 @@ void TDirectDrawSurface::FillRect(const TRect& Rect, std::uint32_t DevColor) {
   }
 }
 
-void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDL_GetError(); }
+void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDLError(); }
 
 void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
   if ((Color & 0xFFFFFF) == 0 || Width() == 0 || Height() == 0 || PaletteIndexed()) return;
@@ -296,14 +296,14 @@ std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Converted(SDL_Surface* P
                                     FChannels->Channel[2].Levels == 256);
   if (Exact) {
     SDL_Surface* Copy = SDL_ConvertSurface(Picture, F, 0);
-    if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+    if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDLError());
     return std::make_unique<TDirectDrawSurface>(Copy);
   }
   SDL_Surface* True = SDL_ConvertSurfaceFormat(Picture, SDL_PIXELFORMAT_RGB888, 0);
-  if (!True) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+  if (!True) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDLError());
   SDL_Surface* Copy = SDL_CreateRGBSurfaceWithFormat(0, True->w, True->h, F->BitsPerPixel, F->format);
   if (!Copy) {
-    const std::string Error = SDL_GetError();
+    const std::string Error = SDLError();
     SDL_FreeSurface(True);
     throw Exception("Cannot convert a picture for the drawing surface: " + Error);
   }
