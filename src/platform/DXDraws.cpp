@@ -2,6 +2,7 @@
 #include "DXDraws.h"
 
 #include "DIB.h"
+#include "DXSounds.h"
 #include "Graphics.h"
 
 #include <SDL.h>
@@ -369,6 +370,34 @@ TColor TDirectDrawSurface::PixelRGB(int X, int Y) const {
   Uint8 R, G, B;
   SDL_GetRGB(Pixel(X, Y), FSurface->format, &R, &G, &B);
   return RGB(R, G, B);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The sound's opening after the first frame
+
+namespace {
+
+class TSoundAfterFirstFrame : public TIdleClient {
+public:
+  void DoIdle() override {
+    if (!Application || !Application->FrameShown()) return;
+    Application->RemoveIdleClient(this);
+    TDXSound::OpeningWaits = nullptr;
+    if (TForm* Main = Application->MainForm())
+      for (TComponent* C : Main->Components())
+        if (auto* Sound = dynamic_cast<TDXSound*>(C); Sound && Sound->InitializeWaiting()) Sound->Initialize();
+  }
+  std::uint32_t IdleDue() const override { return Application && Application->FrameShown() ? 0 : UINT32_MAX; }
+} SoundAfterFirstFrame;
+
+}  // namespace
+
+void OpenSoundAfterFirstFrame() {
+  if (!Application) return;
+  TDXSound::OpeningWaits = [] { return Application && !Application->FrameShown(); };
+  Application->AddIdleClient(&SoundAfterFirstFrame);
+  // The hold is the application's: one that ends before its first frame takes it along.
+  Application->AddShutdown([] { TDXSound::OpeningWaits = nullptr; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------

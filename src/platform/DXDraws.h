@@ -122,6 +122,11 @@ public:
   virtual void SurfaceFinalized(TDXDraw& Sender) = 0;
 };
 
+// Holds the openings of the sound devices (TDXSound::Initialize at the start of play) until the main form has shown
+// its first frame, and does them in the idle processing just after it: the first picture then waits for no sound
+// server, and nothing sounds before play has started. The entry asks for it before it creates the main form.
+void OpenSoundAfterFirstFrame();
+
 struct TDXDrawDefinition {
   std::string Name;
   int Left = 0, Top = 0, Width = 0, Height = 0;
