@@ -291,11 +291,24 @@ std::uint32_t TDirectDrawSurface::ColorMatch(TColor Color) const {
   return FChannels->Match(R, G, B);
 }
 
+bool TDirectDrawSurface::Exact() const {
+  return !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
+                        FChannels->Channel[2].Levels == 256);
+}
+
+std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Prepared(SDL_Surface* Picture) const {
+  const bool Larger = static_cast<long long>(Picture->w) * Picture->h > static_cast<long long>(Width()) * Height();
+  if (!Larger || !Picture->format->palette || Picture->format->BytesPerPixel != 1 || FSurface->format->palette ||
+      !Exact())
+    return Converted(Picture);
+  // SDL's palette copy maps each entry as SDL_ConvertSurface does: the same pixels as the converted copy's.
+  ++Picture->refcount;
+  return std::make_unique<TDirectDrawSurface>(Picture);
+}
+
 std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Converted(SDL_Surface* Picture) const {
   const SDL_PixelFormat* F = FSurface->format;
-  const bool Exact = !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
-                                    FChannels->Channel[2].Levels == 256);
-  if (Exact) {
+  if (Exact()) {
     SDL_Surface* Copy = SDL_ConvertSurface(Picture, F, 0);
     if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
     return std::make_unique<TDirectDrawSurface>(Copy);
@@ -513,7 +526,7 @@ int TPictureCollectionItem::PatternCount() const {
 void TPictureCollectionItem::Restore(const TDirectDrawSurface& Format) {
   FSurface.reset();
   if (!FPicture || !FPicture->Surface()) return;
-  auto S = Format.Converted(FPicture->Surface());
+  auto S = Format.Prepared(FPicture->Surface());
   S->SetTransparentColor(S->ColorMatch(TransparentColor));
   FSurface = std::move(S);
 }
