@@ -4,7 +4,9 @@
 # preloaded, and the peak memory at the first picture. Prints one markdown table of medians, milliseconds from the
 # exec: a step's "end" is when its last call returned, "in" the time spent inside its calls.
 # Usage: start_steps.sh [RUNS] PROGRAM... (each PROGRAM "name=command words"; the first is the one compared)
-#   START_CPU (default 11) runs the programs, START_X_CPU (default 12) the X server and openbox.
+#   START_CPU (default 11) runs the programs, START_X_CPU (default 12) the X server and openbox, all at the niceness
+#   START_NICE (default -15): on a machine shared with builds that go anywhere, the programs' processor is then
+#   theirs whenever they want it, as an idle machine's would be.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/harness/lib.sh"
@@ -12,11 +14,13 @@ RUNS=${1:-10}
 shift
 CPU=${START_CPU:-11}
 X_CPU=${START_X_CPU:-12}
+NICE=${START_NICE:--15}
 TRACE=${START_TRACE:-$ROOT/build/bench/bench/start_trace.so}
 [ -f "$TRACE" ] || fail "build first: cmake -B build/bench -DPELLIMORE_BENCH=ON && cmake --build build/bench"
 (($#)) || fail "usage: start_steps.sh [RUNS] name=command..."
 
 taskset -p -c "$X_CPU" $$ >/dev/null
+renice -n "$NICE" -p $$ >/dev/null
 start_x 1024x768
 taskset -p -c 0-10 $$ >/dev/null
 
@@ -60,8 +64,12 @@ figures() {
 
 names=()
 for program in "$@"; do names+=("${program%%=*}"); done
+programs=("$@")
 for ((i = 0; i < RUNS; i++)); do
-  for program in "$@"; do
+  # Each round begins with the next program, so that each follows each of the others as often: a start after one
+  # of the same program finds more of its libraries in the caches.
+  for ((k = 0; k < $#; k++)); do
+    program=${programs[(i + k) % $#]}
     name=${program%%=*}
     # shellcheck disable=SC2086
     start_once "$name.$i" ${program#*=}
@@ -90,5 +98,5 @@ for step in $steps; do
   echo "$line $r |"
 done
 # The runs themselves, for a closer look.
-[ "${START_KEEP:-}" ] && cp "$E2E_TMP"/*.fig "$E2E_TMP"/*.[0-9]* "$START_KEEP"/ 2>/dev/null
+[ "${START_KEEP:-}" ] && find "$E2E_TMP" -maxdepth 1 -type f -name "*.[0-9]*" -exec cp {} "$START_KEEP"/ \;
 exit 0
