@@ -4,6 +4,7 @@
 // PELLIMORE_TRACE_LOG (wall clock, as harness/frame_probe.cpp stamps frames), until the first picture that is not
 // all black; nothing after it.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -171,6 +172,31 @@ SDL_Surface* TTF_RenderUTF8_Blended(void* Font, const char* Text, SDL_Color Colo
   static const auto F = Real<SDL_Surface* (*)(void*, const char*, SDL_Color)>("TTF_RenderUTF8_Blended");
   TSpan S("text");
   return F(Font, Text, Color);
+}
+
+// A connection of the program's own besides SDL's (the desktop's scale is read on one).
+Display* XOpenDisplay(const char* Name) {
+  static const auto F = Real<Display* (*)(const char*)>("XOpenDisplay");
+  TSpan S("xconnect");
+  return F(Name);
+}
+
+int XCloseDisplay(Display* Connection) {
+  static const auto F = Real<int (*)(Display*)>("XCloseDisplay");
+  TSpan S("xconnect");
+  return F(Connection);
+}
+
+void SDL_SetWindowIcon(SDL_Window* Window, SDL_Surface* Icon) {
+  static const auto F = Real<void (*)(SDL_Window*, SDL_Surface*)>("SDL_SetWindowIcon");
+  TSpan S("icon");
+  F(Window, Icon);
+}
+
+SDL_bool SDL_GetWindowWMInfo(SDL_Window* Window, SDL_SysWMinfo* Info) {
+  static const auto F = Real<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>("SDL_GetWindowWMInfo");
+  TSpan S("wminfo");
+  return F(Window, Info);
 }
 
 int SDL_UpdateWindowSurface(SDL_Window* Window) {
