@@ -50,6 +50,7 @@ figures() {
     $2 == "exec" { t0 = $1; next }
     $2 == "hwm" { printf "peak-MB %.1f\n", $3 / 1024; next }
     $3 == "begin" && $2 == "fontopen" && !("fontopen" in since) && ("fontlib" in end) { wait = $1 - end["fontlib"] }
+    $3 == "begin" && $2 == "xreply" { replies++ }
     $3 == "begin" { if (!(($2) in depth) || depth[$2] == 0) since[$2] = $1; depth[$2]++; next }
     $3 == "end" {
       end[$2] = $1
@@ -59,6 +60,7 @@ figures() {
       for (s in end) printf "%s-end %.2f\n", s, (end[s] - t0) / 1000
       for (s in inside) printf "%s-in %.2f\n", s, inside[s] / 1000
       if (wait != "") printf "fontanswer-in %.2f\n", wait / 1000
+      printf "xreply-count %d\n", replies
     }' "$1"
 }
 

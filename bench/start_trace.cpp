@@ -187,6 +187,13 @@ int XCloseDisplay(Display* Connection) {
   return F(Connection);
 }
 
+// Every round trip to the X server through Xlib waits here.
+int _XReply(Display* Connection, void* Reply, int Extra, int Discard) {
+  static const auto F = Real<int (*)(Display*, void*, int, int)>("_XReply");
+  TSpan S("xreply");
+  return F(Connection, Reply, Extra, Discard);
+}
+
 void SDL_SetWindowIcon(SDL_Window* Window, SDL_Surface* Icon) {
   static const auto F = Real<void (*)(SDL_Window*, SDL_Surface*)>("SDL_SetWindowIcon");
   TSpan S("icon");
