@@ -2,6 +2,7 @@
 #include "DXDraws.h"
 
 #include "DIB.h"
+#include "DXSounds.h"
 #include "Graphics.h"
 
 #include <SDL.h>
@@ -290,11 +291,24 @@ std::uint32_t TDirectDrawSurface::ColorMatch(TColor Color) const {
   return FChannels->Match(R, G, B);
 }
 
+bool TDirectDrawSurface::Exact() const {
+  return !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
+                        FChannels->Channel[2].Levels == 256);
+}
+
+std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Prepared(SDL_Surface* Picture) const {
+  const bool Larger = static_cast<long long>(Picture->w) * Picture->h > static_cast<long long>(Width()) * Height();
+  if (!Larger || !Picture->format->palette || Picture->format->BytesPerPixel != 1 || FSurface->format->palette ||
+      !Exact())
+    return Converted(Picture);
+  // SDL's palette copy maps each entry as SDL_ConvertSurface does: the same pixels as the converted copy's.
+  ++Picture->refcount;
+  return std::make_unique<TDirectDrawSurface>(Picture);
+}
+
 std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Converted(SDL_Surface* Picture) const {
   const SDL_PixelFormat* F = FSurface->format;
-  const bool Exact = !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
-                                    FChannels->Channel[2].Levels == 256);
-  if (Exact) {
+  if (Exact()) {
     SDL_Surface* Copy = SDL_ConvertSurface(Picture, F, 0);
     if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDLError());
     return std::make_unique<TDirectDrawSurface>(Copy);
@@ -369,6 +383,34 @@ TColor TDirectDrawSurface::PixelRGB(int X, int Y) const {
   Uint8 R, G, B;
   SDL_GetRGB(Pixel(X, Y), FSurface->format, &R, &G, &B);
   return RGB(R, G, B);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The sound's opening after the first frame
+
+namespace {
+
+class TSoundAfterFirstFrame : public TIdleClient {
+public:
+  void DoIdle() override {
+    if (!Application || !Application->FrameShown()) return;
+    Application->RemoveIdleClient(this);
+    TDXSound::OpeningWaits = nullptr;
+    if (TForm* Main = Application->MainForm())
+      for (TComponent* C : Main->Components())
+        if (auto* Sound = dynamic_cast<TDXSound*>(C); Sound && Sound->InitializeWaiting()) Sound->Initialize();
+  }
+  std::uint32_t IdleDue() const override { return Application && Application->FrameShown() ? 0 : UINT32_MAX; }
+} SoundAfterFirstFrame;
+
+}  // namespace
+
+void OpenSoundAfterFirstFrame() {
+  if (!Application) return;
+  TDXSound::OpeningWaits = [] { return Application && !Application->FrameShown(); };
+  Application->AddIdleClient(&SoundAfterFirstFrame);
+  // The hold is the application's: one that ends before its first frame takes it along.
+  Application->AddShutdown([] { TDXSound::OpeningWaits = nullptr; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -484,7 +526,7 @@ int TPictureCollectionItem::PatternCount() const {
 void TPictureCollectionItem::Restore(const TDirectDrawSurface& Format) {
   FSurface.reset();
   if (!FPicture || !FPicture->Surface()) return;
-  auto S = Format.Converted(FPicture->Surface());
+  auto S = Format.Prepared(FPicture->Surface());
   S->SetTransparentColor(S->ColorMatch(TransparentColor));
   FSurface = std::move(S);
 }

@@ -228,6 +228,11 @@ public:
     }
     if (Child == 0) {
       close(Ends[0]);
+      // Ten steps below the game's priority: where the game has one processor, fontconfig's start (milliseconds of
+      // reading) takes little more than the time the game leaves, waiting for the display, instead of a fair share
+      // of SDL's start beside it; still above the builds and other work at the lowest priority.
+      errno = 0;
+      if (nice(10) == -1 && errno != 0) _exit(1);
       BecomeLookupChild(Parent);
       Serve(Ends[1]);
     }
