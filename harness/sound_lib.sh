@@ -53,7 +53,8 @@ start_sound_server() {
     *) fail "unknown sound server $1" ;;
   esac
   wait_for 10 sink_ready || fail "no sink $SINK from $1: $(cat "$E2E_TMP"/*.log)"
-  pactl set-default-sink "$SINK" || fail "cannot make $SINK the default"
+  # pipewire-pulse says "Not supported" while WirePlumber has not yet made its default-nodes store: ask again.
+  wait_for 10 pactl set-default-sink "$SINK" || fail "cannot make $SINK the default"
   wait_for 10 default_is_ours || fail "$SINK is not the default sink"
 }
 

@@ -35,11 +35,13 @@ int main(int argc, char* argv[]) {
     // The application's errors in its error box, and the pads' buttons as keys.
     Application->OnException = ShowErrorBox;
     TGamepads Gamepads;
+    // The first picture comes before the sound output opens, as it comes before the pads start.
+    OpenSoundAfterFirstFrame();
     Application->CreateForm(Form1);
     Application->Run();
     return Application->ExitCode();
   } catch (const std::exception& E) {
-    Say(E.what());
+    Say(ReasonOf(E));
     return 1;
   }
 }

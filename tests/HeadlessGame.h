@@ -25,6 +25,7 @@ public:
     App->Title = "pellimore";
     App->OnException = ShowErrorBox;
     Gamepads = std::make_unique<TGamepads>();
+    OpenSoundAfterFirstFrame();
     App->CreateForm(Form1);
   }
   ~TGame() {

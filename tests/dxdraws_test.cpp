@@ -238,6 +238,42 @@ TEST(SurfaceTest, PictureDrawClipsOnAllSidesAndSkipsTheKeyOnlyWhenTransparent) {
   }
 }
 
+// A palette picture of more pixels than a surface of 24 or 32 bits is drawn from its own pixels, not from a copy, and
+// shows exactly what the converted copy shows; a smaller one, and any on a surface that cannot show every colour (15
+// and 16 bits), are converted once.
+TEST(SurfaceTest, ALargePalettePictureIsDrawnFromItsOwnPixelsAsItsCopyWouldBe) {
+  SDL_Surface* Picture = SDL_CreateRGBSurfaceWithFormat(0, 120, 90, 8, SDL_PIXELFORMAT_INDEX8);
+  ASSERT_NE(Picture, nullptr);
+  SDL_Color Colors[256];
+  for (int I = 0; I < 256; ++I)
+    Colors[I] = {static_cast<Uint8>(I * 37 % 256), static_cast<Uint8>(I * 101 % 256), static_cast<Uint8>(255 - I), 255};
+  ASSERT_EQ(SDL_SetPaletteColors(Picture->format->palette, Colors, 0, 256), 0);
+  for (int Y = 0; Y < Picture->h; ++Y)
+    for (int X = 0; X < Picture->w; ++X)
+      static_cast<Uint8*>(Picture->pixels)[Y * Picture->pitch + X] = static_cast<Uint8>((X * 7 + Y * 3) % 256);
+  struct TCase {
+    int Width, Height, Depth;
+    bool Shared;
+  };
+  for (const TCase& C : {TCase{64, 48, 32, true}, TCase{200, 100, 32, false}, TCase{64, 48, 16, false},
+                         TCase{64, 48, 24, true}, TCase{64, 48, 15, false}}) {
+    SCOPED_TRACE(::testing::Message() << C.Width << " x " << C.Height << " x " << C.Depth);
+    TDirectDrawSurface Drawn(C.Width, C.Height, C.Depth), Copied(C.Width, C.Height, C.Depth);
+    const auto Prepared = Drawn.Prepared(Picture);
+    EXPECT_EQ(Prepared->Handle() == Picture, C.Shared);
+    const auto Copy = Copied.Converted(Picture);
+    for (const auto& [X, Y] : {std::pair{0, 0}, {-17, -9}, {-70, -50}, {5, 3}}) {
+      Drawn.Draw(X, Y, *Prepared, false);
+      Copied.Draw(X, Y, *Copy, false);
+      ASSERT_EQ(Pixels(Drawn), Pixels(Copied)) << "at " << X << ", " << Y;
+    }
+    EXPECT_EQ(Drawn.LastError(), "");
+  }
+  // The prepared one held a share of the picture, given back with it.
+  EXPECT_EQ(Picture->refcount, 1);
+  SDL_FreeSurface(Picture);
+}
+
 // The picture list's item: nothing before it is prepared, for a pattern it does not have, or right of or below the
 // surface; black left out of "hero big" as the form defines it.
 TEST(PictureItemTest, DrawsOnlyWhenPreparedWithAPatternItHasAndInReach) {

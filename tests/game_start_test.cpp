@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -165,6 +167,67 @@ TEST(StartOfPlay, ResetsTheGameAndLaysOutTheFirstLevel) {
   EXPECT_EQ(Game.Surface().Canvas().Font.Size, 8);
   EXPECT_EQ(Game.Surface().Canvas().Font.Color, 0xFFFFFFu);
   EXPECT_EQ(Game.Surface().Canvas().Brush.Style, bsClear);
+}
+
+// The window's picture, one RGB value a pixel.
+std::vector<TColor> WindowPicture() {
+  SDL_Surface* S = SDL_GetWindowSurface(Form1->Handle());
+  std::vector<TColor> P;
+  if (!S) return P;
+  for (int Y = 0; Y < S->h; ++Y)
+    for (int X = 0; X < S->w; ++X) {
+      Uint32 V = 0;
+      std::memcpy(&V, static_cast<const Uint8*>(S->pixels) + Y * S->pitch + X * S->format->BytesPerPixel,
+                  S->format->BytesPerPixel);
+      Uint8 R, G, B;
+      SDL_GetRGB(V, S->format, &R, &G, &B);
+      P.push_back(RGB(R, G, B));
+    }
+  return P;
+}
+
+// The first turn of the loop that finds nothing to handle shows the ready screen, with no Interval waited: the timer's
+// clock stands still here. The sound output opens in the turn after that picture, and the pads start there; the ticks
+// then keep the timer's schedule, and the next one shows the same ready screen again.
+TEST(StartOfPlay, TheFirstPictureIsTheReadyScreenShownAtOnceBeforeTheSoundOutputOpens) {
+  TGame Game;
+  std::uint32_t Now = 70000;
+  TDXTimer& Timer = *Form1->DXTimer1;
+  Timer.Clock = [&Now] { return Now; };
+  int Ticks = 0;
+  const TTimerEvent Tick = Timer.OnTimer;
+  Timer.OnTimer = [&](TObject* Sender, int LagCount) {
+    ++Ticks;
+    EXPECT_EQ(LagCount, 1);
+    Tick(Sender, LagCount);
+  };
+  for (int Turn = 0; Turn < 100 && !Application->FrameShown(); ++Turn) Application->HandleMessage();
+  ASSERT_TRUE(Application->FrameShown());
+  EXPECT_EQ(Ticks, 1);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the sound output opened before the first picture";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  EXPECT_TRUE(Form1->DXSound1->InitializeWaiting());
+  EXPECT_EQ(GameState, gsReady);
+  const std::vector<TColor> First = WindowPicture();
+  ASSERT_EQ(First.size(), 320u * 320u);
+  // The title panel's green plate, at (8, 2) of the picture drawn at (0, 20).
+  EXPECT_EQ(First[22 * 320 + 8], RGB(0, 192, 0));
+
+  Application->HandleMessage();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the sound output did not open after the first picture";
+  EXPECT_FALSE(Form1->DXSound1->InitializeWaiting());
+  EXPECT_TRUE(Form1->DXSound1->Initialized());
+  EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  EXPECT_EQ(Ticks, 1);
+
+  Now += 22;
+  Application->HandleMessage();
+  EXPECT_EQ(Ticks, 1) << "a tick before the Interval had passed";
+  Now += 1;
+  for (int Turn = 0; Turn < 100 && Ticks < 2; ++Turn) Application->HandleMessage();
+  EXPECT_EQ(Ticks, 2);
+  EXPECT_EQ(GameState, gsReady);
+  EXPECT_TRUE(WindowPicture() == First) << "the first picture is not the ready screen that the next tick shows";
 }
 
 class LevelStart : public ::testing::TestWithParam<int> {};

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -497,6 +498,28 @@ INSTANTIATE_TEST_SUITE_P(FontFinder, TFinderTroubleTest, ::testing::ValuesIn(Fin
 // However the program ends, its finder ends with it, even one that waits in fontconfig for ever: the end of main
 // (the static objects' end), _exit (the display's loss), and a SIGKILL that leaves no code of the program's to run.
 enum TProgramEnd { peReturn, peExit, peKilled };
+
+// The finder runs ten steps below the game's priority, so that on one processor its start takes little more than
+// what the game leaves; the game's own priority is its own.
+TEST(FontFinder, RunsBelowTheGamesPriorityAndLeavesTheGamesAlone) {
+  const auto NiceOf = [](pid_t Pid) {
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Line;
+    std::getline(Stat, Line);
+    std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+    std::string Field;
+    // The state is field 3; the nice value is field 19.
+    for (int I = 3; I <= 19; ++I) Fields >> Field;
+    return std::stoi(Field);
+  };
+  const int Own = NiceOf(getpid());
+  StartFontFinder();
+  const pid_t Finder = AwaitFinderOf(getpid());
+  ASSERT_GT(Finder, 0) << "no finder";
+  EXPECT_EQ(NiceOf(Finder), std::min(Own + 10, 19));
+  EXPECT_EQ(NiceOf(getpid()), Own);
+  StopFontFinder();
+}
 
 TEST(FontFinder, TheFinderEndsWithTheProgramHoweverItEnds) {
   for (const TProgramEnd End : {peReturn, peExit, peKilled}) {

@@ -4,6 +4,8 @@
 
 #include "DXClass.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TClockedTimer {
@@ -162,6 +164,35 @@ TEST(Timer, StopsWhileTheApplicationIsInactiveAndComesBackOneIntervalLater) {
   EXPECT_FALSE(Timer.Running());
   Application->SetActive(true);
   EXPECT_TRUE(Timer.Running());
+}
+
+// The timer starts while the form loads, before the program has shown anything: its first check ticks at once, and
+// the ticks, their lag and the measured rate go on as from a start one Interval before that tick. A bare timer, and
+// any later start, wait their whole Interval (above).
+TEST(Timer, StartedWhileTheFormLoadsTicksAtItsFirstCheckAndKeepsTheScheduleFromThere) {
+  TGame Game;
+  TDXTimer& Timer = *Form1->DXTimer1;
+  std::uint32_t Now = 5000;
+  Timer.Clock = [&Now] { return Now; };
+  std::vector<int> Lags;
+  Timer.OnTimer = [&Lags](TObject*, int Lag) { Lags.push_back(Lag); };
+  EXPECT_EQ(Timer.IdleDue(), 0u);
+  Timer.DoIdle();
+  ASSERT_EQ(Lags, std::vector<int>{1});
+  EXPECT_EQ(Timer.IdleDue(), 23u);
+  Now += 22;
+  Timer.DoIdle();
+  EXPECT_EQ(Lags.size(), 1u);
+  for (int I = 2; I <= 43; ++I) {
+    Now += Lags.size() == 1 ? 1 : 23;
+    Timer.DoIdle();
+    ASSERT_EQ(Lags.size(), static_cast<std::size_t>(I));
+    ASSERT_EQ(Timer.FrameRate(), 0) << "no span of a second yet after tick " << I;
+  }
+  Now += 23;  // 44 ticks in the 1012 ms since the schedule's start, as for a timer that waited its first Interval
+  Timer.DoIdle();
+  EXPECT_EQ(Timer.FrameRate(), 43);
+  EXPECT_EQ(std::count(Lags.begin(), Lags.end(), 1), 44);
 }
 
 struct TCaptionCase {

@@ -19,7 +19,7 @@
 namespace {
 
 std::string CannotInitialize(const std::string& What) {
-  return "DirectSound cannot be initialized (" + What + ": " + SDL_GetError() + ")";
+  return "DirectSound cannot be initialized (" + What + ": " + SDLError() + ")";
 }
 
 // ALSA writes its own complaints ("ALSA lib pcm.c:...") to standard error while SDL probes for a card; the
@@ -140,7 +140,7 @@ bool TellsOnlyOfTheDeviceBeneath() {
 
 TOpenFailure::TOpenFailure(const std::string& What, bool WithSDLError)
     : Exception(WithSDLError ? CannotInitialize(What) : What),
-      Cause(WithSDLError ? What + ": " + SDL_GetError() : What) {}
+      Cause(WithSDLError ? What + ": " + SDLError() : What) {}
 
 std::vector<std::int16_t> ConvertForMixer(const TWave& W, const std::string& Name) {
   std::string What = "converting wave \"" + Name + "\"";
@@ -330,7 +330,18 @@ void TAudioDevice::StartKeeper() {
   if (FKeeper.joinable()) return;
   FStopKeeper = false;
   try {
-    FKeeper = std::thread([this] { Keep(); });
+    FKeeper = std::thread([this] {
+      // The room for SDL's reasons taken while there is memory, as on the main thread; and what fails here for want
+      // of memory ends the program as it does there, instead of aborting it where nothing catches.
+      try {
+        KeepRoomForSDLReasons();
+        Keep();
+      } catch (const std::bad_alloc&) {
+        Say("cannot watch the sound output: Out of memory");
+      }
+      // SDL gives a thread's error record back at its end only where SDL started the thread.
+      SDL_TLSCleanup();
+    });
   } catch (const std::system_error& E) {
     // Too few threads or too little memory for one more: the output plays on, unwatched.
     Say(std::string("cannot watch the sound output (") + E.what() + "); a lost output stays silent");

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -50,41 +54,104 @@ std::string ParamStr(int Index) {
 // ---------------------------------------------------------------------------------------------------------------
 // Standard error
 
-void Say(std::string_view Text) {
-  std::string Line = "pellimore: ";
-  for (const char C : Text) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte >= 0x20 && Byte != 0x7F) {
-      Line += C;
-      continue;
-    }
-    switch (Byte) {
-      case '\n': Line += "\\n"; break;
-      case '\t': Line += "\\t"; break;
-      case '\r': Line += "\\r"; break;
-      default: {
-        static const char Hex[] = "0123456789abcdef";
-        Line += "\\x";
-        Line += Hex[Byte >> 4];
-        Line += Hex[Byte & 15];
+namespace {
+
+// One line on its way to standard error: its bytes escaped into a buffer on the stack, written out whenever it is
+// full and at the end, with standard error held by this thread throughout, so that the audio thread's lines and the
+// main thread's never mix. It allocates nothing: the line that says the memory has run out must not need any.
+class TLine {
+public:
+  TLine() {
+    flockfile(stderr);
+    for (const char C : std::string_view("pellimore: ")) Put(C);
+  }
+  ~TLine() {
+    Put('\n');
+    Flush();
+    funlockfile(stderr);
+  }
+  TLine(const TLine&) = delete;
+  TLine& operator=(const TLine&) = delete;
+
+  void Add(std::string_view Text) {
+    for (const char C : Text) {
+      const auto Byte = static_cast<unsigned char>(C);
+      if (Byte >= 0x20 && Byte != 0x7F) {
+        Put(C);
+        continue;
+      }
+      Put('\\');
+      switch (Byte) {
+        case '\n': Put('n'); break;
+        case '\t': Put('t'); break;
+        case '\r': Put('r'); break;
+        default: {
+          static const char Hex[] = "0123456789abcdef";
+          Put('x');
+          Put(Hex[Byte >> 4]);
+          Put(Hex[Byte & 15]);
+        }
       }
     }
   }
-  Line += '\n';
-  // One write for the whole line, so that the audio thread's lines and the main thread's never mix.
-  std::fwrite(Line.data(), 1, Line.size(), stderr);
+
+private:
+  void Put(char C) {
+    if (FUsed == sizeof FBuffer) Flush();
+    FBuffer[FUsed++] = C;
+  }
+  void Flush() {
+    std::fwrite(FBuffer, 1, FUsed, stderr);
+    FUsed = 0;
+  }
+
+  // Most lines fit, and go out in one write.
+  char FBuffer[512];
+  std::size_t FUsed = 0;
+};
+
+// SDL's reason, without a copy.
+const char* SDLReason() {
+  const char* Reason = SDL_GetError();
+  return Reason ? Reason : "Out of memory";
+}
+
+void SayLine(std::initializer_list<std::string_view> Parts) {
+  {
+    TLine Line;
+    for (const std::string_view Part : Parts) Line.Add(Part);
+  }
   // Without the memory it asked for, the program cannot show its frames or its text, and what it tried next would
   // only fail again, or crash inside a library that trusted an allocation (Xlib's connection, fontconfig): this line
   // is its last, and the exit is at once, since even the libraries' clean-up needs memory.
-  if (OutOfMemory(Text)) {
+  if (OutOfMemory(*(Parts.end() - 1))) {
     std::fflush(stderr);
     _exit(1);
   }
 }
+
+}  // namespace
+
+void Say(std::string_view Text) { SayLine({Text}); }
 
 bool OutOfMemory(std::string_view Text) {
   constexpr std::string_view Reason = "Out of memory";
   return Text.size() >= Reason.size() && Text.substr(Text.size() - Reason.size()) == Reason;
 }
 
-void SaySDLError(std::string_view Doing) { Say(std::string(Doing) + ": " + SDL_GetError()); }
+const char* ReasonOf(const std::exception& E) {
+  return dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what();
+}
+
+std::string SDLError() { return SDLReason(); }
+
+void SaySDLError(std::string_view Doing) { SayLine({Doing, ": ", SDLReason()}); }
+
+void KeepRoomForSDLReasons() {
+  char Room[256];
+  std::memset(Room, ' ', sizeof Room - 1);
+  Room[sizeof Room - 1] = 0;
+  SDL_SetError("%s", Room);
+  // The record and its buffer stay; only the mark that an error was set goes.
+  SDL_ClearError();
+}

@@ -68,5 +68,21 @@ std::string ParamStr(int Index);
 void Say(std::string_view Text);
 // Whether a failure's reason is the one SDL gives for every allocation that failed.
 bool OutOfMemory(std::string_view Text);
+// What a failure says: its message, and for an allocation of ours that failed (std::bad_alloc, whose message is
+// "std::bad_alloc") SDL's words for the same, so that said, it too is the program's last line.
+const char* ReasonOf(const std::exception& E);
+// SDL's reason for its last failure (SDL_GetError, SDL_ttf's TTF_GetError), never null. Short of memory, SDL 2.26
+// gives null: SDL_SetError marks the error as set and then allocates the buffer for its message, and where that fails
+// on a thread that has no buffer yet (it has said no reason before) the buffer stays null; where even the thread's
+// error record cannot be allocated, SDL writes to a shared record that never has a buffer. A font that could not be
+// opened at 52 MB under ulimit -v crashed the game in the string built from that null. The reason is then the
+// allocation, in SDL's own words, which end the program wherever they are said.
+std::string SDLError();
 // The same, for a failure of SDL's: "pellimore: Doing: " and SDL's own reason.
 void SaySDLError(std::string_view Doing);
+// Takes SDL's error record for the calling thread, with room in it for a reason of 255 bytes, while there is memory:
+// each thread of ours calls it before anything else of SDL's. Short of memory, SDL 2.26 recurses until the stack
+// runs out (SIGSEGV) where it cannot allocate a thread's record, since the thread-local storage that would hold it
+// fails and says so through that very record; and a reason with no room for it is null (SDLError). Longer reasons
+// are then cut short where no more memory comes.
+void KeepRoomForSDLReasons();

@@ -158,11 +158,11 @@ std::unique_ptr<TDIB> ReadPackedDIB(TBytes Data) {
 
   if (File.size() > std::size_t(INT32_MAX)) Invalid();
   SDL_RWops* Stream = SDL_RWFromConstMem(File.data(), int(File.size()));
-  if (!Stream) throw Exception(std::string("DIB cannot be read (SDL_RWFromConstMem: ") + SDL_GetError() + ")");
+  if (!Stream) throw Exception(std::string("DIB cannot be read (SDL_RWFromConstMem: ") + SDLError() + ")");
   TSurfaceOwner Surface{SDL_LoadBMP_RW(Stream, 1)};
-  if (!Surface.S) throw Exception(std::string(InvalidDIB) + " (SDL_LoadBMP_RW: " + SDL_GetError() + ")");
+  if (!Surface.S) throw Exception(std::string(InvalidDIB) + " (SDL_LoadBMP_RW: " + SDLError() + ")");
   if (!(Surface.S = WithBytePixels(Surface.Release())))
-    throw Exception(std::string("DIB cannot be read (a byte a pixel: ") + SDL_GetError() + ")");
+    throw Exception(std::string("DIB cannot be read (a byte a pixel: ") + SDLError() + ")");
   if (Surface.S->w != Width || Surface.S->h != Rows)
     throw Exception(std::string(InvalidDIB) + " (decoded to the wrong size)");
   return std::unique_ptr<TDIB>(new TDIB(Surface.Release(), int(Bits), std::move(Table)));
@@ -213,7 +213,7 @@ SDL_Surface* CreateIconSurface(TBytes Ico) {
 
   SDL_Surface* S = SDL_CreateRGBSurfaceWithFormat(0, int(Width), int(Height), 32, SDL_PIXELFORMAT_ARGB8888);
   if (!S) throw Exception(std::string("Icon surface cannot be created (SDL_CreateRGBSurfaceWithFormat: ") +
-                          SDL_GetError() + ")");
+                          SDLError() + ")");
   bool AnyAlpha = false;
   if (Bits == 32)
     for (std::int64_t I = 0; I < Width * Height && !AnyAlpha; ++I) AnyAlpha = Image[std::size_t(XorAt + I * 4 + 3)] != 0;

@@ -38,7 +38,11 @@ void TDXTimer::SetEnabled(bool Value) {
 
 void TDXTimer::Loaded() {
   FLoading = false;
-  if (FEnabled && MayRun()) Start();
+  if (!FEnabled || !MayRun()) return;
+  Start();
+  // Started while the program has shown nothing yet, the first Interval would only hold up the first picture: the
+  // first check ticks at once, on a schedule taken to have started one Interval before it.
+  FFirstAtOnce = Application && !Application->FrameShown();
 }
 
 void TDXTimer::ActiveChanged(bool Active) {
@@ -58,11 +62,13 @@ void TDXTimer::Start() {
 
 void TDXTimer::Stop() {
   FRunning = false;
+  FFirstAtOnce = false;
   if (Application) Application->RemoveIdleClient(this);
 }
 
 std::uint32_t TDXTimer::IdleDue() const {
   if (!FRunning) return UINT32_MAX;
+  if (FFirstAtOnce) return 0;
   const std::uint32_t Elapsed = Clock() - FOldTime;
   return Elapsed >= FInterval ? 0 : FInterval - Elapsed;
 }
@@ -70,6 +76,11 @@ std::uint32_t TDXTimer::IdleDue() const {
 void TDXTimer::DoIdle() {
   if (!FRunning) return;
   const std::uint32_t T = Clock();
+  if (FFirstAtOnce) {
+    // The ticks, their lag and the measured rate then go as from a start one Interval ago.
+    FFirstAtOnce = false;
+    FOldTime = FFpsOldTime = T - FInterval;
+  }
   const std::uint32_t Elapsed = T - FOldTime;
   if (Elapsed < FInterval) return;
   FOldTime = T;

@@ -52,6 +52,8 @@ private:
   bool FEnabled = false;
   bool FLoading = true;
   bool FRunning = false;
+  // The start at loading, before the first picture: its first check ticks without waiting.
+  bool FFirstAtOnce = false;
   std::uint32_t FOldTime = 0;
   std::uint32_t FFpsOldTime = 0;
   std::int32_t FFrameCount = 0;

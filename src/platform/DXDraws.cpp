@@ -2,6 +2,7 @@
 #include "DXDraws.h"
 
 #include "DIB.h"
+#include "DXSounds.h"
 #include "Graphics.h"
 
 #include <SDL.h>
@@ -129,7 +130,7 @@ void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {
   SDL_Rect At{X, Y, Glyphs->w, Glyphs->h};
   if (Brush.Style == bsSolid) FSurface.FillRect(Bounds(X, Y, Glyphs->w, Glyphs->h), FSurface.ColorMatch(Brush.Color));
   if (SDL_BlitSurface(Glyphs, nullptr, Target, &At) != 0)
-    throw Exception(std::string("Canvas does not allow drawing: ") + SDL_GetError());
+    throw Exception(std::string("Canvas does not allow drawing: ") + SDLError());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -138,7 +139,7 @@ void TDirectDrawSurfaceCanvas::TextOut(int X, int Y, const std::string& Text) {
 TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
     : FSurface(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width, 0), std::max(Height, 0), BitCount,
                                               PixelFormatOfDepth(BitCount))) {
-  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDLError());
   if (FSurface->format->palette) {
     // SDL starts a palette all white; like the system palette, ours has black at 0 and white at 255.
     SDL_Color Cube[256];
@@ -147,7 +148,7 @@ TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
       Cube[I] = {Levels8[I >> 5], Levels8[(I >> 2) & 7], Levels4[I & 3], 255};
     }
     if (SDL_SetPaletteColors(FSurface->format->palette, Cube, 0, 256) != 0) {
-      const std::string Error = SDL_GetError();
+      const std::string Error = SDLError();
       SDL_FreeSurface(FSurface);
       throw Exception("Cannot set the drawing surface's palette: " + Error);
     }
@@ -156,13 +157,13 @@ TDirectDrawSurface::TDirectDrawSurface(int Width, int Height, int BitCount)
 }
 
 TDirectDrawSurface::TDirectDrawSurface(SDL_Surface* Adopted) : FSurface(Adopted) {
-  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+  if (!FSurface) throw Exception(std::string("Cannot create the drawing surface: ") + SDLError());
   Adopt();
 }
 
 void TDirectDrawSurface::Adopt() {
   if (SDL_SetSurfaceBlendMode(FSurface, SDL_BLENDMODE_NONE) != 0) {
-    const std::string Error = SDL_GetError();
+    const std::string Error = SDLError();
     SDL_FreeSurface(FSurface);
     throw Exception("Cannot create the drawing surface: " + Error);
   }
@@ -207,7 +208,7 @@ void TDirectDrawSurface::FillRect(const TRect& Rect, std::uint32_t DevColor) {
   for (int Y = 1; Y < R.h; ++Y) std::memcpy(First + Y * FSurface->pitch, First, Bytes);
 }
 
-void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDL_GetError(); }
+void TDirectDrawSurface::Failed(const char* What) { FLastError = std::string(What) + ": " + SDLError(); }
 
 void TDirectDrawSurface::FillRectSub(const TRect& Rect, TColor Color) {
   if ((Color & 0xFFFFFF) == 0 || Width() == 0 || Height() == 0 || PaletteIndexed()) return;
@@ -292,20 +293,33 @@ std::uint32_t TDirectDrawSurface::ColorMatch(TColor Color) const {
   return FChannels->Match(R, G, B);
 }
 
+bool TDirectDrawSurface::Exact() const {
+  return !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
+                        FChannels->Channel[2].Levels == 256);
+}
+
+std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Prepared(SDL_Surface* Picture) const {
+  const bool Larger = static_cast<long long>(Picture->w) * Picture->h > static_cast<long long>(Width()) * Height();
+  if (!Larger || !Picture->format->palette || Picture->format->BytesPerPixel != 1 || FSurface->format->palette ||
+      !Exact())
+    return Converted(Picture);
+  // SDL's palette copy maps each entry as SDL_ConvertSurface does: the same pixels as the converted copy's.
+  ++Picture->refcount;
+  return std::make_unique<TDirectDrawSurface>(Picture);
+}
+
 std::unique_ptr<TDirectDrawSurface> TDirectDrawSurface::Converted(SDL_Surface* Picture) const {
   const SDL_PixelFormat* F = FSurface->format;
-  const bool Exact = !FChannels || (FChannels->Channel[0].Levels == 256 && FChannels->Channel[1].Levels == 256 &&
-                                    FChannels->Channel[2].Levels == 256);
-  if (Exact) {
+  if (Exact()) {
     SDL_Surface* Copy = SDL_ConvertSurface(Picture, F, 0);
-    if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+    if (!Copy) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDLError());
     return std::make_unique<TDirectDrawSurface>(Copy);
   }
   SDL_Surface* True = SDL_ConvertSurfaceFormat(Picture, SDL_PIXELFORMAT_RGB888, 0);
-  if (!True) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDL_GetError());
+  if (!True) throw Exception(std::string("Cannot convert a picture for the drawing surface: ") + SDLError());
   SDL_Surface* Copy = SDL_CreateRGBSurfaceWithFormat(0, True->w, True->h, F->BitsPerPixel, F->format);
   if (!Copy) {
-    const std::string Error = SDL_GetError();
+    const std::string Error = SDLError();
     SDL_FreeSurface(True);
     throw Exception("Cannot convert a picture for the drawing surface: " + Error);
   }
@@ -371,6 +385,34 @@ TColor TDirectDrawSurface::PixelRGB(int X, int Y) const {
   Uint8 R, G, B;
   SDL_GetRGB(Pixel(X, Y), FSurface->format, &R, &G, &B);
   return RGB(R, G, B);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The sound's opening after the first frame
+
+namespace {
+
+class TSoundAfterFirstFrame : public TIdleClient {
+public:
+  void DoIdle() override {
+    if (!Application || !Application->FrameShown()) return;
+    Application->RemoveIdleClient(this);
+    TDXSound::OpeningWaits = nullptr;
+    if (TForm* Main = Application->MainForm())
+      for (TComponent* C : Main->Components())
+        if (auto* Sound = dynamic_cast<TDXSound*>(C); Sound && Sound->InitializeWaiting()) Sound->Initialize();
+  }
+  std::uint32_t IdleDue() const override { return Application && Application->FrameShown() ? 0 : UINT32_MAX; }
+} SoundAfterFirstFrame;
+
+}  // namespace
+
+void OpenSoundAfterFirstFrame() {
+  if (!Application) return;
+  TDXSound::OpeningWaits = [] { return Application && !Application->FrameShown(); };
+  Application->AddIdleClient(&SoundAfterFirstFrame);
+  // The hold is the application's: one that ends before its first frame takes it along.
+  Application->AddShutdown([] { TDXSound::OpeningWaits = nullptr; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -486,7 +528,7 @@ int TPictureCollectionItem::PatternCount() const {
 void TPictureCollectionItem::Restore(const TDirectDrawSurface& Format) {
   FSurface.reset();
   if (!FPicture || !FPicture->Surface()) return;
-  auto S = Format.Converted(FPicture->Surface());
+  auto S = Format.Prepared(FPicture->Surface());
   S->SetTransparentColor(S->ColorMatch(TransparentColor));
   FSurface = std::move(S);
 }

@@ -83,6 +83,11 @@ public:
   std::uint32_t ColorMatch(TColor Color) const;
   // A copy of Picture in this surface's format, every colour the nearest one this surface can show.
   std::unique_ptr<TDirectDrawSurface> Converted(SDL_Surface* Picture) const;
+  // Picture made ready to be drawn here: Converted, except a palette picture of more pixels than this surface where
+  // this surface shows every colour exactly, which is drawn from its own pixels (shared, not copied): a draw shows
+  // at most this surface's worth of it, and a copy would hold four bytes for each of its pixels (the background's
+  // 860 x 860 are 2.9 MB at 32 bits against 0.7 MB at 8) to save a palette lookup for the few drawn a frame.
+  std::unique_ptr<TDirectDrawSurface> Prepared(SDL_Surface* Picture) const;
   // Copies Source with its top-left pixel at (X, Y), clipped; skips pixels equal to the source's key when Transparent.
   void Draw(int X, int Y, const TDirectDrawSurface& Source, bool Transparent);
   void SetTransparentColor(std::uint32_t DevColor);
@@ -97,6 +102,8 @@ public:
   const std::string& LastError() const { return FLastError; }
 
 private:
+  // Whether every RGB value has a pixel value of its own here (no palette, eight bits a channel).
+  bool Exact() const;
   void Adopt();
   void Failed(const char* What);
   void CopyOpaque(int X, int Y, SDL_Surface* Source);
@@ -121,6 +128,11 @@ public:
   virtual void SurfaceInitialized(TDXDraw& Sender) = 0;
   virtual void SurfaceFinalized(TDXDraw& Sender) = 0;
 };
+
+// Holds the openings of the sound devices (TDXSound::Initialize at the start of play) until the main form has shown
+// its first frame, and does them in the idle processing just after it: the first picture then waits for no sound
+// server, and nothing sounds before play has started. The entry asks for it before it creates the main form.
+void OpenSoundAfterFirstFrame();
 
 struct TDXDrawDefinition {
   std::string Name;

@@ -70,6 +70,8 @@ void TDXSound::Settle() {
 }
 
 void TDXSound::Initialize() {
+  FInitializeWaiting = FOpenPending && OpeningWaits && OpeningWaits();
+  if (FInitializeWaiting) return;
   Settle();
   if (FDevice.IsOpen()) {
     ResetBuffers();

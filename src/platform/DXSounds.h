@@ -7,6 +7,7 @@
 #include "Mixer.h"
 #include "Wave.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -87,6 +88,12 @@ public:
   // buffers and copies made anew: giving it back to the sound server can hold the start up for seconds.
   // An output that failed to open at loading is not tried a second time.
   void Initialize();
+  // Where set and answering true when Initialize comes while the opening that loading asked for is still to be done,
+  // that Initialize is left for later (a later Initialize, or the first look at the device opens the output): the
+  // first picture need not wait for a sound server, and nothing sounds before play has started.
+  static inline std::function<bool()> OpeningWaits;
+  // Whether an Initialize has been left for later so.
+  bool InitializeWaiting() const { return FInitializeWaiting; }
   // Stops and frees all buffers and copies and closes the device.
   void Finalize();
   bool Initialized() {
@@ -150,6 +157,7 @@ private:
   std::string FFailure;
   // Whether loading asked for an opening that has not been done yet.
   bool FOpenPending = false;
+  bool FInitializeWaiting = false;
   std::vector<TDXWaveList*> FLists;
   bool FActive = true;
 };

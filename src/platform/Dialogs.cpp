@@ -229,7 +229,7 @@ int Run(const std::string& Caption, const std::string& Msg, TMsgDlgType Kind, bo
     } catch (const std::exception& E) {
       if (ForWantOfMemory(E)) {
         // Said as SDL says it, which makes the line the program's last (Say).
-        std::string Why = dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what();
+        std::string Why = ReasonOf(E);
         if (!OutOfMemory(Why)) Why += ": Out of memory";
         Say("Cannot show the dialog: " + Why);
         Application->Terminate(1);
@@ -284,7 +284,7 @@ void TMessageForm::Layout() {
   FButtonLeft = (FWidth - ButtonWidth) / 2;
 
   FPicture = SDL_CreateRGBSurfaceWithFormat(0, FWidth, FHeight, 32, SDL_PIXELFORMAT_RGB888);
-  if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDL_GetError());
+  if (!FPicture) throw Exception(std::string("Cannot create the dialog's picture: ") + SDLError());
   // As many times larger as the form's window.
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   // Xlib and xcb do not survive an allocation that fails inside them: xcb aborts (append_pending_request:
@@ -302,7 +302,7 @@ void TMessageForm::Layout() {
     FWindow = SDL_CreateWindow(FCaption.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(Display),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(Display), FWidth * Scale, FHeight * Scale,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!FWindow) throw Exception(std::string("Cannot create the dialog's window: ") + SDL_GetError());
+    if (!FWindow) throw Exception(std::string("Cannot create the dialog's window: ") + SDLError());
   }
   FPresenter = ChoosePresenter(FWindow);
   if (FPresenter) FPresenter->SetLogicalSize(FWidth, FHeight);

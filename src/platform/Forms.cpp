@@ -70,6 +70,8 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   if (FInitialized) return;
+  // First, while there is memory: SDL cannot say why it failed on a thread that has no room for its reasons.
+  KeepRoomForSDLReasons();
   // The window system knows the program as "pellimore", the name its desktop entry gives, whatever the executable
   // is called; a name the user set stays.
   for (const char* Name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
@@ -350,7 +352,7 @@ void TApplication::Dispatch(const SDL_Event& Event) {
 
 void TApplication::ShowException(const std::exception& E) {
   // An allocation of ours that failed ends the program as SDL's do (Say).
-  Say(dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what());
+  Say(ReasonOf(E));
   if (OnException && FMainForm && FMainForm->Handle()) OnException(this, E);
 }
 
@@ -362,7 +364,7 @@ void TApplication::ApplyIcon(SDL_Window* Window) const {
     SDL_SetWindowIcon(Window, Surface);
     SDL_FreeSurface(Surface);
   } catch (const std::exception& E) {
-    Say(E.what());
+    Say(ReasonOf(E));
   }
 }
 
@@ -562,7 +564,7 @@ void TForm::Show() {
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
                              std::max(1, ClientHeight()) * Scale, Flags);
-  if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+  if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDLError());
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   FPresenter = ChoosePresenter(FWindow);
   if (FPresenter) FPresenter->SetLogicalSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));

@@ -228,6 +228,11 @@ public:
     }
     if (Child == 0) {
       close(Ends[0]);
+      // Ten steps below the game's priority: where the game has one processor, fontconfig's start (milliseconds of
+      // reading) takes little more than the time the game leaves, waiting for the display, instead of a fair share
+      // of SDL's start beside it; still above the builds and other work at the lowest priority.
+      errno = 0;
+      if (nice(10) == -1 && errno != 0) _exit(1);
       BecomeLookupChild(Parent);
       Serve(Ends[1]);
     }
@@ -396,7 +401,7 @@ struct TCanvasFont::TFace {
 };
 
 TCanvasFont::TCanvasFont(const std::string& Name, int Size, TFontAnswer Answer) : FName(Name), FSize(Size) {
-  if (!TTF_WasInit() && TTF_Init() != 0) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
+  if (!TTF_WasInit() && TTF_Init() != 0) throw Exception(std::string("Canvas does not allow drawing: ") + SDLError());
   std::string File;
   bool Known = true;
   if (!Finder.Started()) {
@@ -417,7 +422,7 @@ void TCanvasFont::OpenFile(const std::string& File) {
       FFace = std::make_unique<TFace>(Opened);
       FFile = File;
     } else {
-      Say("Cannot open the font " + File + ": " + TTF_GetError());
+      Say("Cannot open the font " + File + ": " + SDLError());
     }
   }
   if (!FFace) OpenOwnFont();
@@ -435,7 +440,7 @@ void TCanvasFont::TakeAnswer() {
   if (File.empty() || Undrawable.count(File)) return;
   TTF_Font* Found = TTF_OpenFontDPI(File.c_str(), FSize, 96, 96);
   if (!Found) {
-    Say("Cannot open the font " + File + ": " + TTF_GetError());
+    Say("Cannot open the font " + File + ": " + SDLError());
     return;
   }
   ForgetRendered();
@@ -456,9 +461,9 @@ TCanvasFont::~TCanvasFont() {
 void TCanvasFont::OpenOwnFont() {
   FFile.clear();
   SDL_RWops* Bytes = SDL_RWFromConstMem(DejaVuSans_ttf.Data, static_cast<int>(DejaVuSans_ttf.Size));
-  if (!Bytes) throw Exception(std::string("Canvas does not allow drawing: ") + SDL_GetError());
+  if (!Bytes) throw Exception(std::string("Canvas does not allow drawing: ") + SDLError());
   TTF_Font* Opened = TTF_OpenFontDPIRW(Bytes, 1, FSize, 96, 96);
-  if (!Opened) throw Exception("Canvas does not allow drawing: no font for \"" + FName + "\": " + TTF_GetError());
+  if (!Opened) throw Exception("Canvas does not allow drawing: no font for \"" + FName + "\": " + SDLError());
   FFace = std::make_unique<TFace>(Opened);
 }
 
@@ -468,7 +473,7 @@ void TCanvasFont::ForgetRendered() {
 }
 
 bool TCanvasFont::GiveUpFile(const std::string& Error) {
-  if (FFile.empty()) return false;
+  if (FFile.empty() || OutOfMemory(Error)) return false;
   if (Undrawable.insert(FFile).second)
     Say("cannot draw with the font " + FFile + " (" + Error + "); the program's own font stands in");
   ForgetRendered();
@@ -483,7 +488,7 @@ void TCanvasFont::Extent(const std::string& Text, int& W, int& H) {
   TakeAnswer();
   W = H = 0;
   while (TTF_SizeUTF8(FFace->Font, Text.c_str(), &W, &H) != 0)
-    if (!GiveUpFile(TTF_GetError())) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
+    if (!GiveUpFile(SDLError())) throw Exception(std::string("Canvas does not allow drawing: ") + SDLError());
 }
 
 SDL_Surface* TCanvasFont::Rendered(const std::string& Text, TColor Color) {
@@ -498,9 +503,10 @@ SDL_Surface* TCanvasFont::Rendered(const std::string& Text, TColor Color) {
   SDL_Surface* S;
   // No text has no pixels in any font: that is no fault of the font's.
   while (!(S = TTF_RenderUTF8_Blended(FFace->Font, Text.c_str(), C)))
-    if (Text.empty() || !GiveUpFile(TTF_GetError())) throw Exception(std::string("Canvas does not allow drawing: ") + TTF_GetError());
+    if (Text.empty() || !GiveUpFile(SDLError()))
+      throw Exception(std::string("Canvas does not allow drawing: ") + SDLError());
   if (SDL_SetSurfaceBlendMode(S, SDL_BLENDMODE_BLEND) != 0) {
-    const std::string Error = SDL_GetError();
+    const std::string Error = SDLError();
     SDL_FreeSurface(S);
     throw Exception("Canvas does not allow drawing: " + Error);
   }

@@ -58,7 +58,8 @@ private:
   void OpenFile(const std::string& File);
   void OpenOwnFont();
   void ForgetRendered();
-  // Gives up a system font that cannot draw Text for the program's own; false when that one is in use already.
+  // Gives up a system font that cannot draw Text for the program's own; false when that one is in use already, or
+  // when the memory has run out (Error is SDL's "Out of memory"), which is no fault of the file's.
   bool GiveUpFile(const std::string& Error);
 
   // The open SDL_ttf font, whose type stays inside Graphics.cpp: SDL_ttf releases declare it differently.
