@@ -1,10 +1,10 @@
-// The sound output on SDL2 audio: the driver and names chosen, ALSA silenced, the device and its callback, the keeper
+// The sound output on SDL2 audio: the driver and names chosen, the device and its callback, the keeper
 // that reopens a lost output in the background, and the one conversion of each wave.
 #include "AudioDevice.h"
 
+#include "System.h"
+
 #include <SDL.h>
-#include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <climits>
@@ -20,44 +20,10 @@ std::string CannotInitialize(const std::string& What) {
   return "DirectSound cannot be initialized (" + What + ": " + SDL_GetError() + ")";
 }
 
-// ALSA writes its own complaints ("ALSA lib pcm.c:...") to standard error while SDL probes for a card; the
-// failure that matters reaches the player once, in our own words. Loaded by name, so the game runs without ALSA.
-extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-void SilenceAlsa() {
-  void* Library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!Library) return;
-  using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using TSetHandler = int (*)(THandler);
-  auto Set = reinterpret_cast<TSetHandler>(dlsym(Library, "snd_lib_error_set_handler"));
-  // The library stays loaded to the end: SDL loads the same one, and the handler must outlive its use.
-  if (Set) Set(QuietAlsa);
-}
-
-// Play to the first sample at a PipeWire null sink (bench/sound_servers.sh, 60 s of plays each, 512 frames): SDL's
-// pipewire driver p50 14.5 ms, p99 22.8 ms; SDL's pulseaudio driver through pipewire-pulse p50 24.6 ms, p99 33.6 ms.
-constexpr bool PreferPipeWire = true;
-
-// Whether a PipeWire server answers on this session's socket.
-bool PipeWireRuns() {
-  const char* Remote = std::getenv("PIPEWIRE_REMOTE");
-  std::string Path = Remote && *Remote ? Remote : "pipewire-0";
-  if (Path.front() != '/') {
-    const char* Dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
-    if (!Dir || !*Dir) Dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!Dir || !*Dir) return false;
-    Path = std::string(Dir) + "/" + Path;
-  }
-  struct stat Info;
-  return stat(Path.c_str(), &Info) == 0 && S_ISSOCK(Info.st_mode);
-}
-
-// Where the user has chosen no driver: PulseAudio (PipeWire's PulseAudio layer too), then ALSA, or SDL's
-// pipewire driver first where a PipeWire server runs and PreferPipeWire says it is the nearer way to the sink.
-// And our name in the system's mixer rather than SDL's.
+// Where the user has chosen no driver, the system's own order (System.h); and our name in the system's mixer rather
+// than SDL's.
 void PrepareAudio() {
-  SilenceAlsa();
-  const char* Drivers = PreferPipeWire && PipeWireRuns() ? "pipewire,pulseaudio,alsa" : "pulseaudio,alsa";
+  const char* Drivers = SoundDrivers();
   // At the lowest priority, so that the user's own SDL_AUDIODRIVER and names win: then SDL answers false, which
   // is no failure.
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, Drivers, SDL_HINT_DEFAULT);

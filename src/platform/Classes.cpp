@@ -5,8 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#include <unistd.h>
+#include <cstdlib>
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
   if (FOwner) FOwner->FComponents.push_back(this);
@@ -78,7 +77,7 @@ void Say(std::string_view Text) {
   // is its last, and the exit is at once, since even the libraries' clean-up needs memory.
   if (OutOfMemory(Text)) {
     std::fflush(stderr);
-    _exit(1);
+    std::_Exit(1);
   }
 }
 
