@@ -29,12 +29,13 @@ if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=
 fi
 mkdir -p "$BUILD"
 # The program's header carries no time: ld writes none, and SOURCE_DATE_EPOCH would put one there. A release build
-# for the zip: no symbols, no build paths in the bytes.
+# for the zip: no symbols (in the Release flags, so that the toolchain's --no-insert-timestamp stays), no build paths
+# in the bytes.
 ( unset SOURCE_DATE_EPOCH
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPELLIMORE_WINDOWS_PREFIXES="$PREFIXES" -DCMAKE_PREFIX_PATH="$PREFIXES" \
     -DPELLIMORE_TESTS="${PELLIMORE_WINDOWS_TESTS:-OFF}" \
-    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$ROOT=. -ffile-prefix-map=$BUILD=." -DCMAKE_EXE_LINKER_FLAGS="-s" &&
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$ROOT=. -ffile-prefix-map=$BUILD=." -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-s" &&
     cmake --build "$BUILD" -j"$JOBS" ) >"$BUILD/build.log" 2>&1 ||
   { tail -40 "$BUILD/build.log" >&2; die "build failed"; }
 EXE=$BUILD/pellimore.exe
