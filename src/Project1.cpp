@@ -13,8 +13,9 @@
 #endif
 
 int main(int argc, char* argv[]) {
-  // Started from a console, the program answers there, even where the system gave it none of its own.
-  UseParentConsole();
+  // Each line said goes out whole at once; started from a console, the program answers there, even where the system
+  // gave it none of its own.
+  SetUpStandardStreams();
   // The entry's own options are answered, or taken for the platform, before anything starts; the game's are
   // FormCreate's.
   const TParsedOptions Options = ParseOptions(argc, argv);

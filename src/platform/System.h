@@ -17,7 +17,8 @@ bool AddressSpaceFree(std::size_t Bytes);
 // standard error first, where it has any.
 const char* SoundDrivers();
 
-// Where the program was started from a console that it does not write to already (a Windows program of its own kind
-// opens none), its standard output and error go to that console, so that --help and --version answer there. Nothing
-// where standard output and error lead somewhere already, as they always do on Linux.
-void UseParentConsole();
+// Standard output and error as the program writes them: standard error unbuffered, so that each line goes out whole
+// as it is said (Windows' C library buffers it where it leads to a file or a pipe); and where the program was started
+// from a console that it does not write to already (a Windows program of its own kind opens none), both go to that
+// console, so that --help and --version answer there. Nothing to do on Linux.
+void SetUpStandardStreams();

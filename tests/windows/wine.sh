@@ -376,7 +376,7 @@ case_unit() {
   cp "$UNIT_TESTS" "$dir/"
   (cd "$dir" && "$WINE" "./$(basename "$UNIT_TESTS")" --gtest_brief=1) >"$E2E_TMP/unit.out" 2>&1
   local code=$?
-  tr -d '\r' <"$E2E_TMP/unit.out" | grep -E '^\[  (PASSED|FAILED) |^\[==========\]|FAILED' | sed 's/^/  /' | head -40
+  tr -d "\r" <"$E2E_TMP/unit.out" | grep -E "Failure|^\\[  (PASSED|FAILED) |^\\[==========\\]|FAILED|Expected|Which is|Value of|Actual" | sed "s/^/  /" | head -60
   ((code == 0)) || fail "the unit tests failed under Wine (exit code $code)"
 }
 

@@ -3,13 +3,14 @@
 # toolchain in build/windows/, and the zip for Windows: the game, every DLL it loads that Windows does not bring, the
 # licences of all of it and a readme; the same bytes from the same commit (time stamps the commit's, entries sorted,
 # no Unix attributes). Usage: build.sh VERSION OUTPUT.zip
-# With PELLIMORE_WINDOWS_TESTS=ON the unit tests are cross-built beside it (tests/windows/), for the cases under Wine.
+# With PELLIMORE_WINDOWS_TESTS=ON the unit tests are cross-built beside it (tests/windows/), for the cases under Wine;
+# PELLIMORE_WINDOWS_BUILD names another build folder.
 set -euo pipefail
 VERSION=${1:?version}
 OUT=${2:?output zip}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-BUILD=$ROOT/build/windows
+BUILD=${PELLIMORE_WINDOWS_BUILD:-$ROOT/build/windows}
 DEPS=${PELLIMORE_WINDOWS_DEPS:-$ROOT/build/windows-deps}
 TRIPLET=x86_64-w64-mingw32
 NAME=pellimore-$VERSION-win64

@@ -74,4 +74,4 @@ const char* SoundDrivers() {
   return PreferPipeWire && PipeWireRuns() ? "pipewire,pulseaudio,alsa" : "pulseaudio,alsa";
 }
 
-void UseParentConsole() {}
+void SetUpStandardStreams() {}

@@ -65,7 +65,8 @@ bool AddressSpaceFree(std::size_t Bytes) {
 // WASAPI, the system's own sound path since Vista, then DirectSound; nothing of Windows' complains on standard error.
 const char* SoundDrivers() { return "wasapi,directsound"; }
 
-void UseParentConsole() {
+void SetUpStandardStreams() {
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   // Handles given by the one who started the program (a redirection, a pipe) are kept as they are.
   const auto Leads = [](DWORD Which) {
     const HANDLE Handle = GetStdHandle(Which);
@@ -74,5 +75,5 @@ void UseParentConsole() {
   const bool Output = Leads(STD_OUTPUT_HANDLE), Error = Leads(STD_ERROR_HANDLE);
   if ((Output && Error) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
   if (!Output) std::freopen("CONOUT$", "w", stdout);
-  if (!Error) std::freopen("CONOUT$", "w", stderr);
+  if (!Error && std::freopen("CONOUT$", "w", stderr)) std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
