@@ -117,6 +117,11 @@ case_window() {
   [ "$VIEW_W" = 320 ] && [ "$VIEW_H" = 320 ] || fail "client area is ${VIEW_W}x${VIEW_H}, expected 320x320"
   [ "$(xdotool getwindowname "$GAME_WIN")" = "pellimore v0.6a" ] ||
     fail "caption is '$(xdotool getwindowname "$GAME_WIN")'"
+  # The window of fixed size asks for a close box alone, as the Linux build's does: Wine tells the window manager in
+  # the same Motif hints (move and close; border, title and menu).
+  local hints
+  hints=$(xprop -id "$GAME_WIN" _MOTIF_WM_HINTS)
+  [ "${hints#*= }" = "0x3, 0x24, 0x1a, 0x0, 0x0" ] || fail "the window's hints are not a close box's alone: $hints"
   ready_shot "$E2E_TMP/ready.png"
   expect_ready_screen "$E2E_TMP/ready.png"
 }
