@@ -296,6 +296,38 @@ case_close_box() {
   ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE after the close box"
 }
 
+# The desktop's scale, as Windows' display settings set it (the dots per inch in the registry): at 200 % the window and
+# its picture are twice as large, each pixel a sharp 2 x 2 block; at 150 % the whole factor below it, 1, as on Linux.
+case_desktop_scale() {
+  wine_prefix
+  start_x 1280x1024
+  # The prefix is the cases' together: its own setting comes back however the case ends.
+  trap 'status=$?; "$WINE" reg delete "HKCU\Control Panel\Desktop" /v LogPixels /f >/dev/null 2>&1;
+        "$WINESERVER" -k 2>/dev/null; (exit $status); e2e_cleanup' EXIT
+  local dpi want
+  for dpi in 192 144; do
+    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
+      fail "cannot set the dots per inch to $dpi"
+    "$WINESERVER" -w
+    want=$((dpi >= 192 ? 640 : 320))
+    start_game
+    client_geometry
+    note "at $dpi dots per inch: client area ${VIEW_W}x${VIEW_H}"
+    [ "$VIEW_W" = "$want" ] && [ "$VIEW_H" = "$want" ] ||
+      fail "client area at $dpi dots per inch is ${VIEW_W}x${VIEW_H}, expected ${want}x$want"
+    OX=$VIEW_X OY=$VIEW_Y
+    local f=$((want / 320)) s=$E2E_TMP/scale$dpi.png
+    shot_view_when "$s" $((130 * f)) $((25 * f)) "0 192 0"
+    # The hero's eye white and pupil, each pixel a block of f x f.
+    expect_pixel "$s" $((166 * f)) $((165 * f)) "255 255 255"
+    expect_pixel "$s" $((166 * f + f - 1)) $((165 * f + f - 1)) "255 255 255"
+    expect_pixel "$s" $((167 * f)) $((168 * f)) "0 0 255"
+    expect_pixel "$s" $((167 * f + f - 1)) $((168 * f + f - 1)) "0 0 255"
+    press Escape
+    expect_exit_within "$GAME_PID" 5
+  done
+}
+
 # --help and --version answer on standard output and end with 0, before any window.
 case_answers() {
   wine_prefix
