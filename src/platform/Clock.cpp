@@ -66,6 +66,13 @@ void MillisecondClockRestarted() { MillisecondSteps.Forget(); }
 
 void SleepToNextMillisecond() {
   // One sleep to the moment SDL's clock reaches its step.
-  const std::uint64_t Now = TMillisecondSteps::Now();
+  const Uint64 Millisecond = SDL_GetTicks64();
+  std::uint64_t Now = TMillisecondSteps::Now();
+  SleepNanoseconds(MillisecondSteps.NextStep(Now) - Now);
+  // The phase learnt lies after the step by as much as the readings that bracketed it took apart: a call in between,
+  // just after a step, slept to a step already taken (under Wine, whose clock readings take microseconds each, once in
+  // about two thousand sleeps). Once more, then, to the next.
+  if (SDL_GetTicks64() != Millisecond) return;
+  Now = TMillisecondSteps::Now();
   SleepNanoseconds(MillisecondSteps.NextStep(Now) - Now);
 }

@@ -66,6 +66,10 @@ bool KeyDownNow(SDL_Window* Window, std::int32_t Sym);
 // True when the window's display renders GL directly on a GPU (an X server with DRI3 or DRI2); without it, GL runs on
 // Mesa's CPU rasteriser. Asked without loading GL.
 bool DirectRendering(SDL_Window* Window);
+// False where the desktop is known to give SDL's renderers no GPU, so that asking for one would only load a CPU
+// rasteriser: an X server without direct rendering; Wine, whose Direct3D draws through the X server's GL, which this
+// cannot see. True elsewhere, where the renderer's own answer decides. Asked without loading GL.
+bool RendererMayUseGpu(SDL_Window* Window);
 
 // The desktop's whole scale factor: on X11 GDK_SCALE, else Xft.dpi / 96 rounded down; 1 where neither says more, at
 // most 8. Wayland compositors tell the scale per output, and SDL applies it there.

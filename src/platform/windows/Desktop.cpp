@@ -91,6 +91,15 @@ bool KeyDownNow(SDL_Window* Window, std::int32_t Sym) {
 // Asked of X servers alone: SDL's renderers on Windows are Direct3D's, which run on what the system gives them.
 bool DirectRendering(SDL_Window*) { return false; }
 
+// Windows' Direct3D runs on the GPU, or on Microsoft's own rasteriser where there is none, and its renderer says which.
+// Under Wine it draws through the X server's GL, on Mesa's CPU rasteriser where the server has no direct rendering
+// (Xvfb: nine tenths of a core for the 320-pixel picture, against a few hundredths through the window surface), which
+// the renderer's answer does not tell: the window surface is taken there. Wine is known by its ntdll's own export.
+bool RendererMayUseGpu(SDL_Window*) {
+  const HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
+  return !(Ntdll && GetProcAddress(Ntdll, "wine_get_version"));
+}
+
 int DesktopScale() {
   // The primary monitor's dots per inch, as a program aware of each monitor's scale reads them: 96 at 100 %,
   // 144 at 150 %, 192 at 200 %. Whole factors only, rounded down, as on Linux: a picture of sharp pixels.

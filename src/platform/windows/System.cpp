@@ -33,14 +33,22 @@ public:
   TWaitableTimer& operator=(const TWaitableTimer&) = delete;
 
   void Sleep(std::uint64_t Nanoseconds) {
+    LARGE_INTEGER Frequency, Now;
+    QueryPerformanceFrequency(&Frequency);
+    QueryPerformanceCounter(&Now);
+    const LONGLONG Until = Now.QuadPart + static_cast<LONGLONG>(static_cast<unsigned __int128>(Nanoseconds) *
+                                                                static_cast<std::uint64_t>(Frequency.QuadPart) /
+                                                                1000000000);
     // Due times are in units of 100 ns, negative for a time relative to now.
     LARGE_INTEGER Due;
     Due.QuadPart = -static_cast<LONGLONG>((Nanoseconds + 99) / 100);
-    if (FTimer && SetWaitableTimer(FTimer, &Due, 0, nullptr, nullptr, FALSE)) {
+    if (FTimer && SetWaitableTimer(FTimer, &Due, 0, nullptr, nullptr, FALSE))
       WaitForSingleObject(FTimer, INFINITE);
-      return;
-    }
-    ::Sleep(static_cast<DWORD>((Nanoseconds + 999999) / 1000000));
+    else
+      ::Sleep(static_cast<DWORD>((Nanoseconds + 999999) / 1000000));
+    // The timer runs on the system's interrupt time, SDL's clock on the performance counter, and the two need not end
+    // a wait at the same moment: whatever is left of it by the counter is waited out, yielding.
+    while (QueryPerformanceCounter(&Now) && Now.QuadPart < Until) SwitchToThread();
   }
 
 private:
