@@ -328,6 +328,38 @@ case_desktop_scale() {
   done
 }
 
+# The rightmost column of white text in the status strip (rows 0 to 13) of view screenshot $1.
+text_end() {
+  awk -v ox="$OX" -v oy="$OY" '$2 >= oy && $2 <= oy + 13 && $3 > 240 && $4 > 240 && $5 > 240 && $1 - ox > end { end = $1 - ox }
+    END { print end + 0 }' "$1.txt"
+}
+
+# The status line's face comes from the Windows fonts folder where it is there: a Verdana put into it (DejaVu Sans Mono
+# under Verdana's file name, wider than the built-in DejaVu Sans) lays the ready screen's line out wider than the
+# font built into the program does without it.
+case_fonts_folder() {
+  wine_prefix
+  start_x 1024x768
+  FONTS=$WINEPREFIX/drive_c/windows/Fonts
+  [ ! -e "$FONTS/verdana.ttf" ] || fail "the prefix has a verdana.ttf of its own already"
+  # The prefix is the cases' together: the face put in goes however the case ends.
+  trap 'status=$?; rm -f "$FONTS/verdana.ttf"; "$WINESERVER" -k 2>/dev/null; (exit $status); e2e_cleanup' EXIT
+  local own found
+  start_game
+  ready_shot "$E2E_TMP/own.png"
+  own=$(text_end "$E2E_TMP/own.png")
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  mkdir -p "$FONTS"
+  cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$FONTS/verdana.ttf" || fail "no DejaVu Sans Mono to put in"
+  start_game
+  ready_shot "$E2E_TMP/found.png"
+  found=$(text_end "$E2E_TMP/found.png")
+  note "the status line ends at x = $own in the built-in font, at x = $found in the fonts folder's Verdana"
+  ((own > 200 && own < 260)) || fail "the status line in the built-in font ends at x = $own"
+  ((found > own + 20)) || fail "the fonts folder's Verdana was not taken (the line ends at x = $found, $own before)"
+}
+
 # --help and --version answer on standard output and end with 0, before any window.
 case_answers() {
   wine_prefix

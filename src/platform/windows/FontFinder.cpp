@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cwchar>
 #include <map>
 #include <string>
 
