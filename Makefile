@@ -38,10 +38,10 @@ FUZZ_PACKAGES := clang libclang-rt-dev
 # Building the Debian package, and its check: the package unpacked and its game run under Xvfb.
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream xvfb xdotool x11-utils openbox \
                 imagemagick groff-base
-# Cross-building for Windows (MinGW-w64, the libraries from Debian's source packages through apt-get source), and
-# running the check program under Wine on Xvfb with a sound server.
-WINDOWS_PACKAGES := cmake g++-mingw-w64-x86-64-posix dpkg-dev python3 fonts-dejavu-core unzip wine64 wine xvfb openbox \
-                    xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
+# Cross-building for Windows (MinGW-w64, the libraries from Debian's source packages through apt-get source, GoogleTest
+# from its sources for the unit tests), and running the game and its tests under Wine on Xvfb with a sound server.
+WINDOWS_PACKAGES := cmake g++-mingw-w64-x86-64-posix dpkg-dev python3 fonts-dejavu-core unzip googletest wine64 wine \
+                    xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
 PACKAGES ?= $(BUILD_PACKAGES)
 
 # The build directory keeps its own choice of tests once configured; a first configuration for playing needs no
@@ -78,7 +78,7 @@ help:
 	  '  make dist           $(DIST_TARBALL), the release tarball, the same bytes from the same commit' \
 	  '  make deb            the Debian source and binary packages in $(DEB_BUILD)/, then lintian on them' \
 	  '  make deb-test       make deb, then the package unpacked and its game run under Xvfb' \
-	  '  make windows        $(BUILD)/pellimore-$(VERSION)-win64.zip, the Windows check program (MinGW-w64; Wine runs it)' \
+	  '  make windows        $(BUILD)/pellimore-$(VERSION)-win64.zip, the game for Windows (MinGW-w64; Wine runs it)' \
 	  'Measure' \
 	  '  make bench          start-up, memory, pacing, full screen, sound latency: one table, a few minutes, two cores' \
 	  '  make bench-long     the same with the long sound runs, among them drop-outs with every core busy' \
@@ -209,8 +209,8 @@ deb-test: deb
 	bash tests/e2e/deb_test.sh $(DEB_BUILD)/pellimore_$(DEB_VERSION)_$(DEB_ARCH).deb
 
 # The zip for Windows, the same bytes from the same commit: SDL2, SDL2_ttf and FreeType cross-built from Debian's
-# source packages once per version (build/windows-deps/), then the check program in build/windows/ with its DLLs,
-# licences and readme. tools/windows/wine_check.sh ZIP runs it under Wine.
+# source packages once per version (build/windows-deps/), then the game in build/windows/ with its DLLs, licences and
+# readme. tests/windows/wine.sh runs it under Wine (ctest -L windows).
 .PHONY: windows
 windows:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)"

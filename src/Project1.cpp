@@ -3,6 +3,7 @@
 #include "Embedded.h"
 #include "Gamepads.h"
 #include "Graphics.h"
+#include "System.h"
 #include "game.h"
 
 #include <exception>
@@ -12,6 +13,9 @@
 #endif
 
 int main(int argc, char* argv[]) {
+  // Each line said goes out whole at once; started from a console, the program answers there, even where the system
+  // gave it none of its own.
+  SetUpStandardStreams();
   // The entry's own options are answered, or taken for the platform, before anything starts; the game's are
   // FormCreate's.
   const TParsedOptions Options = ParseOptions(argc, argv);

@@ -1,11 +1,10 @@
-// The sound output on SDL2 audio: the driver and names chosen, ALSA silenced, the device and its callback, the keeper
+// The sound output on SDL2 audio: the driver and names chosen, the device and its callback, the keeper
 // that reopens a lost output in the background, and the one conversion of each wave.
 #include "AudioDevice.h"
 
+#include "System.h"
+
 #include <SDL.h>
-#include <dirent.h>
-#include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,75 +21,10 @@ std::string CannotInitialize(const std::string& What) {
   return "DirectSound cannot be initialized (" + What + ": " + SDLError() + ")";
 }
 
-// ALSA writes its own complaints ("ALSA lib pcm.c:...") to standard error while SDL probes for a card; the
-// failure that matters reaches the player once, in our own words. Loaded by name, so the game runs without ALSA.
-extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-void SilenceAlsa() {
-  void* Library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!Library) return;
-  using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using TSetHandler = int (*)(THandler);
-  auto Set = reinterpret_cast<TSetHandler>(dlsym(Library, "snd_lib_error_set_handler"));
-  // The library stays loaded to the end: SDL loads the same one, and the handler must outlive its use.
-  if (Set) Set(QuietAlsa);
-}
-
-// Play to the first sample at a PipeWire null sink (bench/sound_servers.sh, 60 s of plays each, 512 frames): SDL's
-// pipewire driver p50 14.5 ms, p99 22.8 ms; SDL's pulseaudio driver through pipewire-pulse p50 24.6 ms, p99 33.6 ms.
-constexpr bool PreferPipeWire = true;
-
-// Whether a PipeWire server answers on this session's socket.
-bool PipeWireRuns() {
-  const char* Remote = std::getenv("PIPEWIRE_REMOTE");
-  std::string Path = Remote && *Remote ? Remote : "pipewire-0";
-  if (Path.front() != '/') {
-    const char* Dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
-    if (!Dir || !*Dir) Dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!Dir || !*Dir) return false;
-    Path = std::string(Dir) + "/" + Path;
-  }
-  struct stat Info;
-  return stat(Path.c_str(), &Info) == 0 && S_ISSOCK(Info.st_mode);
-}
-
-bool Exists(const std::string& Path) {
-  struct stat Info;
-  return stat(Path.c_str(), &Info) == 0;
-}
-
-// Whether ALSA has anything to play on: a sound card's playback device, or a configuration of the user's or the
-// system's own, which may lead elsewhere through a plugin. Without either every opening fails, and SDL's ALSA driver
-// would keep a thread for the whole run that wakes ten times a second to look for cards.
-bool AlsaCanPlay() {
-  if (const char* Path = std::getenv("ALSA_CONFIG_PATH"); Path && *Path) return true;
-  std::vector<std::string> Configurations{"/etc/asound.conf"};
-  if (const char* Home = std::getenv("HOME"); Home && *Home) {
-    Configurations.push_back(std::string(Home) + "/.asoundrc");
-    Configurations.push_back(std::string(Home) + "/.config/alsa/asoundrc");
-  }
-  if (const char* Config = std::getenv("XDG_CONFIG_HOME"); Config && *Config)
-    Configurations.push_back(std::string(Config) + "/alsa/asoundrc");
-  for (const std::string& Path : Configurations)
-    if (Exists(Path)) return true;
-  DIR* Devices = opendir("/dev/snd");
-  if (!Devices) return false;
-  bool Found = false;
-  while (const dirent* Entry = readdir(Devices)) {
-    const std::string Name = Entry->d_name;
-    if (Name.rfind("pcmC", 0) == 0 && Name.back() == 'p') Found = true;
-  }
-  closedir(Devices);
-  return Found;
-}
-
-// Where the user has chosen no driver: PulseAudio (PipeWire's PulseAudio layer too), then ALSA where it can play, or
-// SDL's pipewire driver first where a PipeWire server runs and PreferPipeWire says it is the nearer way to the sink.
-// And our name in the system's mixer rather than SDL's.
+// Where the user has chosen no driver, the system's own order (System.h); and our name in the system's mixer rather
+// than SDL's.
 void PrepareAudio() {
-  SilenceAlsa();
-  std::string Drivers = PreferPipeWire && PipeWireRuns() ? "pipewire,pulseaudio" : "pulseaudio";
-  if (AlsaCanPlay()) Drivers += ",alsa";
+  const std::string Drivers = SoundDrivers();
   // At the lowest priority, so that the user's own SDL_AUDIODRIVER and names win: then SDL answers false, which
   // is no failure.
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, Drivers.c_str(), SDL_HINT_DEFAULT);

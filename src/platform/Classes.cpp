@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string_view>
-
-#include <unistd.h>
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
   if (FOwner) FOwner->FComponents.push_back(this);
@@ -126,7 +125,7 @@ void SayLine(std::initializer_list<std::string_view> Parts) {
   // is its last, and the exit is at once, since even the libraries' clean-up needs memory.
   if (OutOfMemory(*(Parts.end() - 1))) {
     std::fflush(stderr);
-    _exit(1);
+    std::_Exit(1);
   }
 }
 

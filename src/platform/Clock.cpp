@@ -1,12 +1,11 @@
 // SDL's millisecond clock seen against the monotonic nanosecond clock: the phase of its steps, and a sleep to the next.
 #include "Clock.h"
 
+#include "System.h"
+
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdint>
-
-#include <time.h>
 
 namespace {
 
@@ -66,15 +65,14 @@ TMillisecondSteps MillisecondSteps;
 void MillisecondClockRestarted() { MillisecondSteps.Forget(); }
 
 void SleepToNextMillisecond() {
-  // One sleep on the monotonic clock to the moment SDL's clock reaches its step; a signal does not cut it short.
-  const std::uint64_t Now = TMillisecondSteps::Now();
-  const std::uint64_t Step = MillisecondSteps.NextStep(Now);
-  timespec Wake{};
-  if (clock_gettime(CLOCK_MONOTONIC, &Wake) != 0) return;
-  const std::uint64_t At = static_cast<std::uint64_t>(Wake.tv_sec) * 1000000000 +
-                           static_cast<std::uint64_t>(Wake.tv_nsec) + (Step - Now);
-  Wake.tv_sec = static_cast<time_t>(At / 1000000000);
-  Wake.tv_nsec = static_cast<long>(At % 1000000000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &Wake, nullptr) == EINTR) {
-  }
+  // One sleep to the moment SDL's clock reaches its step.
+  const Uint64 Millisecond = SDL_GetTicks64();
+  std::uint64_t Now = TMillisecondSteps::Now();
+  SleepNanoseconds(MillisecondSteps.NextStep(Now) - Now);
+  // The phase learnt lies after the step by as much as the readings that bracketed it took apart: a call in between,
+  // just after a step, slept to a step already taken (under Wine, whose clock readings take microseconds each, once in
+  // about two thousand sleeps). Once more, then, to the next.
+  if (SDL_GetTicks64() != Millisecond) return;
+  Now = TMillisecondSteps::Now();
+  SleepNanoseconds(MillisecondSteps.NextStep(Now) - Now);
 }

@@ -1,5 +1,6 @@
 // The platform's contract with the desktop it runs on; each desktop system answers it from a folder of its own
-// (linux/: X11 and Wayland), so that no other file of the platform includes a window system's header.
+// (linux/: X11 and Wayland; windows/: Win32), so that no other file of the platform includes a window system's header.
+// The build takes the folder of the system it builds for.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,13 @@ enum class TVideoStart { BeforeInit, AfterInit };
 // destroyed may still come back as an error after that. AfterInit installs it again in front of the handler SDL put
 // in its place, and the lost connection's handler, where the driver is X11.
 void InstallDesktopHandlers(TVideoStart When);
-// Before SDL_Init of the video: where SDL would start on a Wayland compositor (SDL_VIDEODRIVER names it first, or no
+// Before SDL_Init of the video: why the display cannot be opened, empty when SDL may start. On Linux, without
+// SDL_VIDEODRIVER, DISPLAY or WAYLAND_DISPLAY there is no display (SDL would fall back to its invisible drivers and
+// the game would run unseen). Where SDL would start on a Wayland compositor (SDL_VIDEODRIVER names it first, or no
 // DISPLAY is set), connects to it first, with a bounded wait (one round trip within two seconds), and looks for what
 // SDL needs: a compositor, shared memory (and a file of it to be had), the shell, a seat and an output. SDL's own
 // start-up waits without a limit and crashes on what it lacks. Where the compositor fails and DISPLAY is set, SDL is
-// sent to X11, said in one line; else returns why the display cannot be opened. Empty when SDL may start.
+// sent to X11, said in one line; else returns why the display cannot be opened. Windows always has its desktop.
 std::string CheckDisplayBeforeStart();
 
 // Remembers the Wayland connection the window lives on, for CheckDisplay; on other drivers it does nothing.
@@ -63,6 +66,10 @@ bool KeyDownNow(SDL_Window* Window, std::int32_t Sym);
 // True when the window's display renders GL directly on a GPU (an X server with DRI3 or DRI2); without it, GL runs on
 // Mesa's CPU rasteriser. Asked without loading GL.
 bool DirectRendering(SDL_Window* Window);
+// False where the desktop is known to give SDL's renderers no GPU, so that asking for one would only load a CPU
+// rasteriser: an X server without direct rendering; Wine, whose Direct3D draws through the X server's GL, which this
+// cannot see. True elsewhere, where the renderer's own answer decides. Asked without loading GL.
+bool RendererMayUseGpu(SDL_Window* Window);
 
 // The desktop's whole scale factor: on X11 GDK_SCALE, else Xft.dpi / 96 rounded down; 1 where neither says more, at
 // most 8. Wayland compositors tell the scale per output, and SDL applies it there.

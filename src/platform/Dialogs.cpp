@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "Graphics.h"
 #include "Presentation.h"
+#include "System.h"
 
 #include <SDL.h>
 
@@ -11,8 +12,6 @@
 #include <cmath>
 #include <functional>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -86,20 +85,11 @@ public:
 // requests and replies on the way.
 constexpr std::size_t WindowSystemMargin = 1 << 20;
 
-// Whether so many bytes of address space are free now (the limit ulimit -v sets): a mapping that is given back at
-// once, and never touched.
-bool HaveRoom(std::size_t Bytes) {
-  void* Probe = mmap(nullptr, Bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (Probe == MAP_FAILED) return false;
-  munmap(Probe, Bytes);
-  return true;
-}
-
 // A dialog that could not be built for want of memory: said so, or a failure with no room left after it, whatever
 // the library that failed made of it (SDL_ttf and FreeType have said "Couldn't load font file").
 bool ForWantOfMemory(const std::exception& E) {
   return dynamic_cast<const EOutOfMemory*>(&E) || dynamic_cast<const std::bad_alloc*>(&E) ||
-         OutOfMemory(E.what()) || !HaveRoom(WindowSystemMargin);
+         OutOfMemory(E.what()) || !AddressSpaceFree(WindowSystemMargin);
 }
 
 bool HaveDisplay() {
@@ -259,7 +249,7 @@ TMessageForm* ActiveMessageForm() { return OpenForms.empty() ? nullptr : OpenFor
 void TMessageForm::Layout() {
   // The screen's size is asked of the window system before the dialog takes memory of its own, and only with the
   // margin free that the window system's libraries need (below, before the window).
-  if (!HaveRoom(WindowSystemMargin)) throw EOutOfMemory("no room for the dialog");
+  if (!AddressSpaceFree(WindowSystemMargin)) throw EOutOfMemory("no room for the dialog");
   SDL_Window* Owner = OwnerWindow();
   int Display = Owner ? SDL_GetWindowDisplayIndex(Owner) : 0;
   if (Display < 0) Display = 0;
@@ -293,7 +283,7 @@ void TMessageForm::Layout() {
   // on Wayland.
   const std::size_t WindowBytes =
       static_cast<std::size_t>(FWidth) * FHeight * 4 * Scale * Scale * (OnWayland() ? 12 : 1);
-  if (!HaveRoom(WindowBytes + WindowSystemMargin)) throw EOutOfMemory("no room for the dialog's window");
+  if (!AddressSpaceFree(WindowBytes + WindowSystemMargin)) throw EOutOfMemory("no room for the dialog's window");
   if ((FWindow = SpareWindow())) {
     SDL_SetWindowTitle(FWindow, FCaption.c_str());
     SDL_SetWindowSize(FWindow, FWidth * Scale, FHeight * Scale);

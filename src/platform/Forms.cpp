@@ -77,12 +77,9 @@ void TApplication::Initialize() {
   for (const char* Name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
     if (SDL_setenv(Name, "pellimore", 0) != 0) Say(std::string("cannot set ") + Name);
   // Without a display SDL would fall back to its invisible drivers and the game would run unseen; those drivers
-  // are for tests, which ask for them by name. Without one the application ends before it begins, with code 1.
+  // are for tests, which ask for them by name. Without one (the desktop's corner tells) the application ends before
+  // it begins, with code 1.
   const bool DriverAsked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-  if (!DriverAsked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
-    Say("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
-    return Terminate(1);
-  }
   if (const std::string Why = CheckDisplayBeforeStart(); !Why.empty()) {
     Say("cannot open the display: " + Why);
     return Terminate(1);
@@ -94,7 +91,7 @@ void TApplication::Initialize() {
   }
   const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!DriverAsked && (Driver == "offscreen" || Driver == "dummy")) {
-    Say("cannot open the display: no X11 or Wayland display could be reached");
+    Say("cannot open the display: no desktop display could be reached");
     SDL_Quit();
     return Terminate(1);
   }

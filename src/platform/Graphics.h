@@ -1,8 +1,9 @@
-// Colours, and fonts for text on surfaces and dialogs: found by family name through fontconfig, opened with SDL_ttf
-// at 96 dots per inch, the program's own DejaVu Sans when the system has none.
+// Colours, and fonts for text on surfaces and dialogs: found by family name through the system's font finder
+// (FontFinder.h), opened with SDL_ttf at 96 dots per inch, the program's own DejaVu Sans when the system has none.
 #pragma once
 
 #include "Classes.h"
+#include "FontFinder.h"
 
 #include <cstdint>
 #include <list>
@@ -15,18 +16,10 @@ constexpr TColor RGB(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return R 
 
 struct SDL_Surface;
 
-// Starts the font finder: a process of the program's own that looks fonts up through fontconfig for the rest of the
-// run, so that a lookup neither holds up the game nor forks a process that runs threads. The entry starts it first
-// thing, while the program has one thread; it ends with the program, however that ends. Where it was never started
-// (the platform without the entry), each lookup runs in a child of its own and is waited for.
-void StartFontFinder();
-// Ends the font finder and forgets its answers; lookups then run as where it was never started.
-void StopFontFinder();
-
-// How a font takes the finder's answer. Either waits a moment for it from a finder that has read fontconfig's
-// configuration, and none from one that has not. A surface's text then draws in the program's own font and in the
-// one found from the first text after the answer on; a dialog's text is laid out once, so its font waits longer
-// and keeps what it opened with.
+// How a font takes the finder's answer. Either waits a moment for it from a finder that is ready to answer (on Linux:
+// has read fontconfig's configuration), and none from one that is not. A surface's text then draws in the program's
+// own font and in the one found from the first text after the answer on; a dialog's text is laid out once, so its
+// font waits longer and keeps what it opened with.
 enum TFontAnswer { faFollow, faSettle };
 
 class TCanvasFont {
@@ -38,7 +31,7 @@ public:
   TCanvasFont& operator=(const TCanvasFont&) = delete;
 
   bool Is(const std::string& Name, int Size) const { return Name == FName && Size == FSize; }
-  // The file fontconfig found, or empty when the program's own font stands in.
+  // The file the system's finder found, or empty when the program's own font stands in.
   const std::string& File() const { return FFile; }
   // Distance from one line's top to the next.
   int LineSkip() const;
@@ -49,7 +42,7 @@ public:
   // few rendered are kept.
   SDL_Surface* Rendered(const std::string& Text, TColor Color);
 
-  // The font file fontconfig offers for a family name, waited for; empty when it has none, or when fontconfig fails.
+  // The font file the system offers for a family name, waited for; empty when it has none, or when its lookup fails.
   static std::string FindFile(const std::string& Family);
 
 private:

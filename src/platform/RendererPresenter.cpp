@@ -83,8 +83,7 @@ std::unique_ptr<TPresenter> MakeRendererPresenter(SDL_Window* Window, bool Asked
   if (!Asked && InvisibleDriver()) return nullptr;
   // An X server without direct rendering (Xvfb, Xvnc, most virtual machines) offers only Mesa's CPU rasteriser; asking
   // GL itself would load it, and with it some 70 MB that stay for the whole run.
-  const char* Driver = SDL_GetCurrentVideoDriver();
-  if (!Asked && Driver && std::strcmp(Driver, "x11") == 0 && !DirectRendering(Window)) return nullptr;
+  if (!Asked && !RendererMayUseGpu(Window)) return nullptr;
   SDL_Renderer* Renderer = SDL_CreateRenderer(Window, -1, Asked ? 0 : SDL_RENDERER_ACCELERATED);
   if (!Renderer) {
     SaySDLError("no renderer, presenting into the window surface");

@@ -1,5 +1,6 @@
 // Loaded with LD_PRELOAD by the end-to-end cases: the time of day that the C++ library reads stands still, so that
-// two runs of the game seed their levels alike and their pictures can be compared pixel for pixel.
+// two runs of the game seed their levels alike and their pictures can be compared pixel for pixel. The Windows build
+// under Wine reads it through Wine's ntdll, which asks the same clock: there it stands still too.
 #include <dlfcn.h>
 #include <time.h>
 
@@ -10,10 +11,12 @@ namespace {
 using TClockGetTime = int (*)(clockid_t, timespec*);
 
 // Whether the caller lives in the C++ library: std::chrono::system_clock is the game's only reader of the time of
-// day; the window system's and the renderer's own clocks go on.
+// day; the window system's and the renderer's own clocks go on. Under Wine the Windows C++ library's reading comes
+// through Wine's ntdll.so (its time of day; its timers run on the monotonic clock).
 bool FromTheCxxLibrary(const void* Caller) {
   Dl_info Info{};
-  return dladdr(Caller, &Info) != 0 && Info.dli_fname && std::strstr(Info.dli_fname, "libstdc++");
+  return dladdr(Caller, &Info) != 0 && Info.dli_fname &&
+         (std::strstr(Info.dli_fname, "libstdc++") || std::strstr(Info.dli_fname, "/ntdll.so"));
 }
 
 }  // namespace

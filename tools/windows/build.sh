@@ -1,14 +1,16 @@
 #!/bin/bash
-# make windows: the libraries for Windows (deps.sh, cached by version), the check program cross-built with the MinGW-w64
-# toolchain in build/windows/, and the zip for Windows: the program, every DLL it loads that Windows does not bring,
-# the licences of all of it and a readme; the same bytes from the same commit (time stamps the commit's, entries
-# sorted, no Unix attributes). Usage: build.sh VERSION OUTPUT.zip
+# make windows: the libraries for Windows (deps.sh, cached by version), the game cross-built with the MinGW-w64
+# toolchain in build/windows/, and the zip for Windows: the game, every DLL it loads that Windows does not bring, the
+# licences of all of it and a readme; the same bytes from the same commit (time stamps the commit's, entries sorted,
+# no Unix attributes). Usage: build.sh VERSION OUTPUT.zip
+# With PELLIMORE_WINDOWS_TESTS=ON the unit tests are cross-built beside it (tests/windows/), for the cases under Wine;
+# PELLIMORE_WINDOWS_BUILD names another build folder.
 set -euo pipefail
 VERSION=${1:?version}
 OUT=${2:?output zip}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-BUILD=$ROOT/build/windows
+BUILD=${PELLIMORE_WINDOWS_BUILD:-$ROOT/build/windows}
 DEPS=${PELLIMORE_WINDOWS_DEPS:-$ROOT/build/windows-deps}
 TRIPLET=x86_64-w64-mingw32
 NAME=pellimore-$VERSION-win64
@@ -20,15 +22,24 @@ die() { echo "windows: $*" >&2; exit 1; }
 
 PREFIXES=$(JOBS=$JOBS bash "$HERE/deps.sh" "$DEPS")
 
-say "check program (log in $BUILD/build.log)"
+say "the game (log in $BUILD/build.log)"
+# A build folder configured from another source folder (the check program that stood here before the game) is made
+# anew.
+if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$ROOT" "$BUILD/CMakeCache.txt"; then
+  rm -rf "$BUILD"
+fi
 mkdir -p "$BUILD"
-# The program's header carries no time: ld writes none, and SOURCE_DATE_EPOCH would put one there.
+# The program's header carries no time: ld writes none, and SOURCE_DATE_EPOCH would put one there. A release build
+# for the zip: no symbols (in the Release flags, so that the toolchain's --no-insert-timestamp stays), no build paths
+# in the bytes.
 ( unset SOURCE_DATE_EPOCH
-  cmake -S "$HERE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DPELLIMORE_WINDOWS_PREFIXES="$PREFIXES" -DCMAKE_PREFIX_PATH="$PREFIXES" &&
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DPELLIMORE_WINDOWS_PREFIXES="$PREFIXES" -DCMAKE_PREFIX_PATH="$PREFIXES" \
+    -DPELLIMORE_TESTS="${PELLIMORE_WINDOWS_TESTS:-OFF}" \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$ROOT=. -ffile-prefix-map=$BUILD=." -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-s" &&
     cmake --build "$BUILD" -j"$JOBS" ) >"$BUILD/build.log" 2>&1 ||
   { tail -40 "$BUILD/build.log" >&2; die "build failed"; }
-EXE=$BUILD/sdl_check.exe
+EXE=$BUILD/pellimore.exe
 
 # Where a DLL may come from: the libraries built here, and the compiler's runtime (libstdc++, libgcc, winpthread).
 SEARCH=()
@@ -115,7 +126,7 @@ for package in $(printf '%s\n' "${RUNTIME_PACKAGES[@]}" | sort -u); do
   cp "/usr/share/doc/$package/copyright" "$STAGE/licences/$package.debian-copyright.txt"
 done
 
-# The readme, with Windows' line ends.
+# The readme, with Windows' line ends: what the zip holds, then the player's readme (keys, rules, options).
 {
   compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null ||
     "$TRIPLET-gcc-posix" -dumpfullversion)
@@ -123,7 +134,9 @@ done
     "$HERE/README.txt" | sed '/@LIBRARIES@/,$d'
   printf '  %s\n' "${LIBRARIES[@]}"
   sed '1,/@LIBRARIES@/d' "$HERE/README.txt"
-} | sed 's/$/\r/' >"$STAGE/README.txt"
+  echo
+  cat "$ROOT/README.TXT"
+} | sed 's/\r$//; s/$/\r/' >"$STAGE/README.txt"
 
 if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   STAMP=$(git -C "$ROOT" log -1 --format=%ct)

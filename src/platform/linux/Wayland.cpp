@@ -440,6 +440,8 @@ bool SdlStartsOnWayland() {
 // (SIGSEGV in libdecor's commit). Serves: every SDL 2 (SDL waits on its round trips without a limit). Shown by:
 // e2e.wayland.start.*, WaylandStartCheck. Goes: never while SDL's start-up waits without a limit.
 std::string CheckDisplayBeforeStart() {
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
   if (!SdlStartsOnWayland()) return {};
   const std::string Why = WaylandProblem();
   if (Why.empty()) return {};

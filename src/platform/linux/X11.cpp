@@ -209,6 +209,9 @@ bool DirectRendering(SDL_Window* Window) {
   return false;
 }
 
+// On X11 the server tells; Wayland's renderers are judged by their own answer.
+bool RendererMayUseGpu(SDL_Window* Window) { return !DriverIsX11() || DirectRendering(Window); }
+
 int DesktopScale() {
   if (!DriverIsX11()) return 1;
   if (const char* Gdk = SDL_getenv("GDK_SCALE")) {
