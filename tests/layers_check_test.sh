@@ -74,8 +74,8 @@ done
 cd "$ROOT" || exit 2
 said=$(bash "$CHECK" src/layers.txt src 2>&1) || fail "the real tree breaks its layers: $said"
 REAL_CASES=(
-  "Forms including Dialogs again, as it once did for the error box|sed -i '0,/^#include \"Forms.h\"$/s//#include \"Forms.h\"\n#include \"Dialogs.h\"/' src/platform/Forms.cpp|src/platform/Forms.cpp:3: #include \"Dialogs.h\": Forms (layer 4) may include only the units of the layers below it, and Dialogs is on layer 5"
-  "Presentation including Forms in angle brackets|sed -i '0,/^#include \"Presentation.h\"$/s//#include \"Presentation.h\"\n#include <Forms.h>/' src/platform/Presentation.cpp|: #include <Forms.h>: Presentation (layer 3) may include only the units of the layers below it, and Forms is on layer 4"
+  "Forms including Dialogs again, as it once did for the error box|sed -i '0,/^#include \"Forms.h\"$/s//#include \"Forms.h\"\n#include \"Dialogs.h\"/' src/platform/Forms.cpp|src/platform/Forms.cpp:3: #include \"Dialogs.h\": Forms (layer 5) may include only the units of the layers below it, and Dialogs is on layer 6"
+  "Presentation including Forms in angle brackets|sed -i '0,/^#include \"Presentation.h\"$/s//#include \"Presentation.h\"\n#include <Forms.h>/' src/platform/Presentation.cpp|: #include <Forms.h>: Presentation (layer 4) may include only the units of the layers below it, and Forms is on layer 5"
   "Forms including Xlib itself|sed -i '0,/^#include <SDL.h>$/s//#include <SDL.h>\n#include <X11\/Xlib.h>/' src/platform/Forms.cpp|: #include <X11/Xlib.h>: X11, Wayland, xkbcommon and libdecor headers belong to src/platform/linux/ alone"
 )
 for entry in "${REAL_CASES[@]}"; do

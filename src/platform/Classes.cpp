@@ -1,6 +1,8 @@
 // Ownership and lookup of components, the command line, and the lines the program writes to standard error.
 #include "Classes.h"
 
+#include "System.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -61,13 +63,13 @@ namespace {
 class TLine {
 public:
   TLine() {
-    flockfile(stderr);
+    LockStandardError();
     for (const char C : std::string_view("pellimore: ")) Put(C);
   }
   ~TLine() {
     Put('\n');
     Flush();
-    funlockfile(stderr);
+    UnlockStandardError();
   }
   TLine(const TLine&) = delete;
   TLine& operator=(const TLine&) = delete;

@@ -23,3 +23,7 @@ std::string SoundDrivers();
 // from a console that it does not write to already (a Windows program of its own kind opens none), both go to that
 // console, so that --help and --version answer there. Nothing to do on Linux.
 void SetUpStandardStreams();
+
+// Standard error held by this thread while it writes one line, so that two threads' lines never mix.
+void LockStandardError();
+void UnlockStandardError();

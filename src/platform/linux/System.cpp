@@ -2,6 +2,8 @@
 // the sound servers' order with ALSA's own complaints silenced.
 #include "System.h"
 
+#include <cstdio>
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -109,3 +111,7 @@ std::string SoundDrivers() {
 }
 
 void SetUpStandardStreams() {}
+
+void LockStandardError() { flockfile(stderr); }
+
+void UnlockStandardError() { funlockfile(stderr); }

@@ -85,3 +85,7 @@ void SetUpStandardStreams() {
   if (!Output) std::freopen("CONOUT$", "w", stdout);
   if (!Error && std::freopen("CONOUT$", "w", stderr)) std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
+
+void LockStandardError() { _lock_file(stderr); }
+
+void UnlockStandardError() { _unlock_file(stderr); }
