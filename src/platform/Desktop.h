@@ -39,6 +39,11 @@ void CheckDisplay();
 // a tiling compositor decides at the first frame whether a window floats.
 void AskFixedSize(SDL_Window* Window);
 
+// Names the window for the desktop as SDL_VIDEO_X11_WMCLASS says (the program sets "pellimore" unless the user set
+// another), where SDL does not itself: X11's WM_CLASS under SDL 3, which names the instance after the executable.
+// Before the window is first shown: window managers read the class when they take the window.
+void NameForDesktop(SDL_Window* Window);
+
 // On a desktop of a fractional scale (an output at 1.5), resizes a window that floats at its own size so that its
 // pixels hold the picture it shows (PictureWidth x PictureHeight, the pictures' pixels) a whole number of times, the
 // number nearest the scale: sharp and without black bars. Nothing on a whole scale, and nothing while the compositor

@@ -541,6 +541,7 @@ void TForm::Show() {
   FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
                              std::max(1, ClientHeight()) * Scale, Flags);
   if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+  NameForDesktop(FWindow);
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   FPresenter = ChoosePresenter(FWindow);
   if (FPresenter) FPresenter->SetLogicalSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
