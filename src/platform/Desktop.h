@@ -23,6 +23,10 @@ void InstallDesktopHandlers(TVideoStart When);
 // sent to X11, said in one line; else returns why the display cannot be opened. Empty when SDL may start.
 std::string CheckDisplayBeforeStart();
 
+// Before SDL_Init of the video: the settings SDL's drivers read at their start where the running SDL needs them to
+// show the game as SDL 2 does, each one only where the user has not set it.
+void SetVideoDefaultsBeforeStart();
+
 // Remembers the Wayland connection the window lives on, for CheckDisplay; on other drivers it does nothing.
 void WatchDisplayOf(SDL_Window* Window);
 // Why the display is gone, empty while it is there. SDL 2.26 reads a Wayland connection the compositor has closed

@@ -54,6 +54,7 @@ void TApplication::Initialize() {
   // is called; a name the user set stays.
   for (const char* Name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
     if (SDL_setenv(Name, "pellimore", 0) != 0) Say(std::string("cannot set ") + Name);
+  SetVideoDefaultsBeforeStart();
   // Without a display SDL would fall back to its invisible drivers and the game would run unseen; those drivers
   // are for tests, which ask for them by name. Without one the application ends before it begins, with code 1.
   const bool DriverAsked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;

@@ -128,6 +128,16 @@ int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* 
 
 }  // extern "C"
 
+// sdl2-compat (2.32.54 on SDL 3.2) starts SDL 3's Wayland driver with SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY on, in which
+// a window's size is in the output's pixels: at weston's scale 2 the 320 x 320 window had 160 x 160 points and as many
+// pixels as SDL 2 gives it points, the picture undoubled and every dialog half its size; in sway's tile the same. Off,
+// as SDL 2 has it: the window's size is in points and its pixels the output's scale times more. Gated on SDL 3
+// underneath; shown by e2e.desktops.weston_scale2 and sway_tiled; goes when sdl2-compat starts SDL 3 without it.
+void SetVideoDefaultsBeforeStart() {
+  if (RunningSdl() < Sdl3Underneath) return;
+  if (SDL_setenv("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", 0) != 0) Say("cannot set SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY");
+}
+
 void WatchDisplayOf(SDL_Window* Window) {
   if (WaylandDisplay || !Window) return;
   SDL_SysWMinfo Info;
