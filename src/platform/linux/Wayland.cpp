@@ -126,6 +126,36 @@ int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* 
   return Add(Proxy, const_cast<void (**)(void)>(ToplevelListener), Data);
 }
 
+// libdecor's GTK plugin (Debian 13's libdecor-0-plugin-1-gtk, which SDL 3 and SDL 2.32 frame windows with where it is
+// installed) reads GDK's own connection to the compositor from inside SDL's event wait, and GDK ends the program with
+// "Gdk-Message: Error reading events from display: Broken pipe" and _exit(1) when the compositor has gone: the
+// game's own line never came (weston killed under sdl2-compat, 16 ms after). Every read, flush and dispatch of a
+// Wayland connection in the process comes through here, GDK's too; once the game's window is up, one that fails
+// because the connection is gone ends the game with its own line first. Not gated: whichever SDL loads the plugin.
+// Shown by e2e.desktops.weston_killed; goes when GDK reports a lost display instead of ending the program.
+static int EndIfConnectionLost(int Result) {
+  const int Error = errno;
+  if (Result < 0 && WaylandDisplay && Error != EAGAIN && Error != EINTR)
+    EndForLostDisplay(std::string("the Wayland compositor closed the connection: ") + std::strerror(Error));
+  errno = Error;
+  return Result;
+}
+
+int wl_display_read_events(wl_display* Display) {
+  static const auto Read = reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_NEXT, "wl_display_read_events"));
+  return EndIfConnectionLost(Read(Display));
+}
+
+int wl_display_flush(wl_display* Display) {
+  static const auto Flush = reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_NEXT, "wl_display_flush"));
+  return EndIfConnectionLost(Flush(Display));
+}
+
+int wl_display_dispatch_pending(wl_display* Display) {
+  static const auto Dispatch = reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_NEXT, "wl_display_dispatch_pending"));
+  return EndIfConnectionLost(Dispatch(Display));
+}
+
 }  // extern "C"
 
 // sdl2-compat (2.32.54 on SDL 3.2) starts SDL 3's Wayland driver with SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY on, in which
