@@ -63,6 +63,13 @@ struct {
   SDL_Window* Window;
   int Width, Height;
 } ShownAt{nullptr, 0, 0};
+// The size each window of fixed size was shown at, for SDL 3 underneath: its toplevels' listeners have more events
+// than the wrapper above passes on, and are left alone; SDL 3 keeps such a window at its own size, tiled or not.
+struct TOwnSize {
+  SDL_Window* Window;
+  int Width, Height;
+};
+std::vector<TOwnSize> OwnSizes;
 
 TToplevel* ToplevelOf(const wl_proxy* Proxy) {
   for (TToplevel& Toplevel : Toplevels)
@@ -220,6 +227,9 @@ void AskFixedSizeOnWayland(SDL_Window* Window) {
   // configure on has changed it by the time the toplevel is there.
   if (!Info.info.wl.xdg_toplevel) {
     ShownAt = {Window, Width, Height};
+    const auto Own = std::find_if(OwnSizes.begin(), OwnSizes.end(), [&](const TOwnSize& O) { return O.Window == Window; });
+    if (Own != OwnSizes.end()) *Own = {Window, Width, Height};
+    else OwnSizes.push_back({Window, Width, Height});
     return;
   }
   auto* Proxy = reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel);
@@ -249,8 +259,18 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   if (!Window || PictureWidth <= 0 || PictureHeight <= 0 || !SDL_GetWindowWMInfo(Window, &Info) ||
       Info.subsystem != SDL_SYSWM_WAYLAND || !Info.info.wl.xdg_toplevel)
     return;
-  TToplevel* Toplevel = ToplevelOf(reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel));
-  if (!Toplevel || Toplevel->Window != Window || !Toplevel->Floating || Toplevel->OwnWidth <= 0) return;
+  auto* Proxy = reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel);
+  TToplevel* Toplevel = ToplevelOf(Proxy);
+  int OwnWidth = 0;
+  if (Toplevel) {
+    if (Toplevel->Window != Window || !Toplevel->Floating) return;
+    OwnWidth = Toplevel->OwnWidth;
+  } else if (!(RunningSdl() < Sdl3Underneath) && !(SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN)) {
+    // SDL 3 (sdl2-compat): the toplevel unwrapped, the window at its own size wherever it is not full screen.
+    for (const TOwnSize& Own : OwnSizes)
+      if (Own.Window == Window) OwnWidth = Own.Width;
+  }
+  if (OwnWidth <= 0) return;
   int Width = 0, Height = 0, PixelWidth = 0, PixelHeight = 0;
   SDL_GetWindowSize(Window, &Width, &Height);
   SDL_GetWindowSizeInPixels(Window, &PixelWidth, &PixelHeight);
@@ -260,7 +280,7 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   // ratio is the scale, to a pixel; compositors scale in 120ths.
   const double Scale = std::round(120.0 * PixelWidth / Width) / 120.0;
   if (Scale <= 0) return;
-  const double Asked = static_cast<double>(Toplevel->OwnWidth) / PictureWidth;
+  const double Asked = static_cast<double>(OwnWidth) / PictureWidth;
   const int Factor = std::max(1, static_cast<int>(std::floor(Asked * Scale + 0.5)));
   // The fewest points that hold the picture that many times over in a whole number of pixels, if a few more points
   // than the least do; else the least. A whole scale gives the own size back.
@@ -272,10 +292,12 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   };
   const int FitWidth = Points(PictureWidth), FitHeight = Points(PictureHeight);
   if (FitWidth == Width && FitHeight == Height) return;
-  Toplevel->Width = FitWidth;
-  Toplevel->Height = FitHeight;
+  if (Toplevel) {
+    Toplevel->Width = FitWidth;
+    Toplevel->Height = FitHeight;
+  }
   SDL_SetWindowSize(Window, FitWidth, FitHeight);
-  AskSizeLimits(Toplevel->Proxy, FitWidth, FitHeight);
+  AskSizeLimits(Proxy, FitWidth, FitHeight);
 }
 
 namespace {

@@ -192,6 +192,14 @@ void ReturnFocusTo(SDL_Window* Window) {
   // dialog) goes, the keyboard goes to no window at all, and nothing gives it back. Every SDL 2; shown by
   // e2e.states.x11_bare_dialog_focus; goes when SDL hands the focus back itself where no window manager does.
   if (!X11Window(Window, Connection, Handle) || WindowManagerRuns(Connection)) return;
+  // SDL 3 has no call that gives a window the keyboard: sdl2-compat's SDL_SetWindowInputFocus raises the window, which
+  // asks a window manager (there is none) to activate it, and the keyboard stayed on no window. The X server is told
+  // directly there. Gated on SDL 3 underneath; shown by X11Focus (unit) and e2e.states.x11_bare_dialog_focus.
+  if (!(RunningSdl() < Sdl3Underneath)) {
+    XSetInputFocus(Connection, Handle, RevertToNone, CurrentTime);
+    XFlush(Connection);
+    return;
+  }
   if (SDL_SetWindowInputFocus(Window) != 0) SaySDLError("cannot give the keyboard back to the window");
 }
 
