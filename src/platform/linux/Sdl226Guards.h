@@ -22,7 +22,7 @@ constexpr TSdlVersion ModifiersBeforeKeymapMended{2, 30, 1};
 // The SDL running in this process (SDL_GetVersion, not the headers the game was built against).
 TSdlVersion RunningSdl();
 
-// Whether the code at ReturnAddress (a guard's caller) lies in the loaded SDL library.
+// Whether the code at ReturnAddress (a guard's caller) lies in the loaded SDL library, or in SDL 3 under sdl2-compat.
 bool CalledBySdl(const void* ReturnAddress);
 
 // Whether the SDL library loaded in this process names Library (the start of a soname: "libxkbcommon.so") among its
