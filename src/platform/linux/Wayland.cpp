@@ -1,6 +1,7 @@
 // The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, the size limits of a
 // toplevel that SDL 2.26 leaves without them, the floating size it loses after a tile or full screen, and the
-// compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs.
+// compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs; under
+// SDL 3, the sizes in points, and the connection's loss said before GDK ends the program.
 #include "Desktop.h"
 
 #include "Classes.h"
@@ -172,7 +173,8 @@ int wl_display_dispatch_pending(wl_display* Display) {
 // underneath; shown by e2e.desktops.weston_scale2 and sway_tiled; goes when sdl2-compat starts SDL 3 without it.
 void SetVideoDefaultsBeforeStart() {
   if (RunningSdl() < Sdl3Underneath) return;
-  if (SDL_setenv("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", 0) != 0) Say("cannot set SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY");
+  if (SDL_setenv("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", 0) != 0)
+    Say("cannot set SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY");
 }
 
 void WatchDisplayOf(SDL_Window* Window) {
@@ -227,7 +229,8 @@ void AskFixedSizeOnWayland(SDL_Window* Window) {
   // configure on has changed it by the time the toplevel is there.
   if (!Info.info.wl.xdg_toplevel) {
     ShownAt = {Window, Width, Height};
-    const auto Own = std::find_if(OwnSizes.begin(), OwnSizes.end(), [&](const TOwnSize& O) { return O.Window == Window; });
+    const auto Own =
+        std::find_if(OwnSizes.begin(), OwnSizes.end(), [&](const TOwnSize& O) { return O.Window == Window; });
     if (Own != OwnSizes.end()) *Own = {Window, Width, Height};
     else OwnSizes.push_back({Window, Width, Height});
     return;

@@ -1,6 +1,6 @@
 // The desktop on an X server, through Xlib beside SDL: the error and connection handlers, the Motif hints of a fixed
-// size, whether the window manager has let go of a window, the focus where no window manager hands it on, a key held
-// now, direct rendering, the desktop's scale.
+// size, the window's class, whether the window manager has let go of a window, the focus where no window manager
+// hands it on, a key held now, direct rendering, the desktop's scale.
 #include "Desktop.h"
 
 #include "Classes.h"
