@@ -118,15 +118,17 @@ extern "C" {
 // when it floated again at 320 x 320: a black corner in the floating frame, the picture outside it and mostly off the
 // output. Serves: SDL 2.26 (the windowed size is taken from the tile's resize event and kept for the floating state;
 // SDL 3 rewrote this in PR 10320, the SDL 2 release that first floats at the size it asked for is not pinned down);
-// not gated: a window held at the size it already has is left as it is. Shown by: e2e.desktops.sway_states,
+// not gated among SDL 2's releases: a window held at the size it already has is left as it is; off under SDL 3. Shown by: e2e.desktops.sway_states,
 // sway_fullscreen_states; WaylandBuffers.AFixedSizeWindowsBuffersFollowEveryConfigureAndFloatAtItsOwnSize. Goes: when the oldest SDL supported floats a window of fixed size at its own size. Every
 // listener added in the process comes through here; only SDL's on its xdg toplevels is wrapped.
 int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* Data) {
   using TAdd = int (*)(wl_proxy*, void (**)(void), void*);
   static const TAdd Add = reinterpret_cast<TAdd>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
   if (!Add) return -1;
+  // SDL 3's own toplevels (under sdl2-compat, whose calls CalledBySdl owns too) float at their own size already.
   if (!Proxy || std::strcmp(wl_proxy_get_class(Proxy), "xdg_toplevel") != 0 ||
-      wl_proxy_get_version(Proxy) > XdgToplevelTwoEvents || !CalledBySdl(__builtin_return_address(0)))
+      wl_proxy_get_version(Proxy) > XdgToplevelTwoEvents || !(RunningSdl() < Sdl3Underneath) ||
+      !CalledBySdl(__builtin_return_address(0)))
     return Add(Proxy, Implementation, Data);
   // An address used again is a new toplevel: what was known of the old one is gone with it.
   if (TToplevel* Old = ToplevelOf(Proxy)) *Old = TToplevel{Proxy, Implementation};
