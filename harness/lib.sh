@@ -130,6 +130,16 @@ expect_clean_end() {
     fail "the game did not end cleanly: $(grep -v '^ALSA' "$E2E_TMP/game.err")"
 }
 
+# Whether the SDL 2 the game loads ($PELLIMORE) is sdl2-compat, SDL 3 underneath: its file says 2.32.50 or later
+# (libSDL2-2.0.so.0.3200.54; SDL 2's own releases stop below 2.32.50).
+sdl3_underneath() {
+  local lib
+  lib=$(ldd "$PELLIMORE" 2>/dev/null | awk '/libSDL2-2\.0\.so/ { print $3; exit }')
+  [ -n "$lib" ] && lib=$(readlink -f "$lib") || return 1
+  [[ "$lib" =~ \.so\.0\.([0-9]+)00\.([0-9]+)$ ]] || return 1
+  ((BASH_REMATCH[1] > 32 || (BASH_REMATCH[1] == 32 && BASH_REMATCH[2] >= 50)))
+}
+
 # The helpers of each concern. They only define functions, which call one another when they run, so the order
 # they are sourced in does not matter.
 E2E_HARNESS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

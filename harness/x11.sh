@@ -1,5 +1,5 @@
 # X11 for the real-window checks: Xvfb with openbox or alone, the game's window and its dialogs on it, keys through
-# XTEST, caption spies.
+# XTEST, the ticks counted from the captions the game sets.
 # Sourced by lib.sh.
 
 # Starts Xvfb on a display it picks itself (so cases can run side by side) and openbox on it.
@@ -41,11 +41,25 @@ wm_frames_a_window() {
 }
 
 # Starts the game with the given options; sets GAME_PID and GAME_WIN once its window is shown and focused. The
-# standard error of an earlier game of the case is kept for the sanitizer check.
+# standard error of an earlier game of the case is kept for the sanitizer check. With -fps the game sets its caption
+# on every tick, and the ticks are counted from those calls (count_ticks, start_tick_spy): harness/'s frame probe,
+# preloaded ahead of any LD_PRELOAD the case gives, writes each caption the game sets into GAME_CAPTIONS. The
+# window's caption itself counts nothing on SDL 3 (under sdl2-compat), which leaves one that has not changed
+# unwritten.
 start_game() {
   [ -f "$E2E_TMP/game.err" ] && mv "$E2E_TMP/game.err" "$(mktemp "$E2E_TMP/game.XXXXXX.err")"
+  local probed=()
+  GAME_CAPTIONS=
+  if [[ " $* " == *" -fps "* ]]; then
+    local probe=${FRAME_PROBE:-$(dirname "$PELLIMORE")/harness/frame_probe.so}
+    [ -f "$probe" ] || fail "no frame probe at $probe (harness/ builds it beside the game)"
+    GAME_CAPTIONS=$(mktemp "$E2E_TMP/captions.XXXXXX")
+    probed=(LD_PRELOAD="$probe${LD_PRELOAD:+ $LD_PRELOAD}" PELLIMORE_PROBE_CAPTIONS="$GAME_CAPTIONS")
+    # Under the sanitizers the probe comes before their runtime, which they allow when told.
+    [ -z "${ASAN_OPTIONS:-}" ] || probed+=(ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0")
+  fi
   # A background job of a script ignores SIGINT; the game gets it back, as from a terminal.
-  env --default-signal=INT "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  env --default-signal=INT "${probed[@]}" "$PELLIMORE" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   local start=$EPOCHREALTIME
@@ -118,42 +132,21 @@ screen_size() {
   read -r SCREEN_W SCREEN_H < <(xdotool getdisplaygeometry)
 }
 
-# Counts the caption writes of window $1 during $2 seconds by the run's clock: with -fps the game rewrites it on
-# every tick. The count starts once the spy listens (it first prints the value it finds), so that a slow start of
-# the spy on a busy machine takes nothing from the game's count.
-count_caption_writes() {
-  local fifo spy fd line n=0 start left
-  fifo=$(mktemp -u "$E2E_TMP/spy.XXXXXX")
-  mkfifo "$fifo"
-  stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME >"$fifo" 2>/dev/null &
-  spy=$!
-  exec {fd}<"$fifo"
-  if read -r -t "$E2E_START_SECONDS" -u "$fd" line; then
-    start=$EPOCHREALTIME
-    while left=$(($2 * 1000 - $(elapsed_ms "$start"))) && ((left > 0)); do
-      read -r -t "$(ms_to_s "$left")" -u "$fd" line || break
-      n=$((n + 1))
-    done
-  fi
-  kill "$spy" 2>/dev/null
-  wait "$spy" 2>/dev/null
-  exec {fd}<&-
-  rm -f "$fifo"
-  echo "$n"
+# The ticks of a game started with -fps so far: the captions of the -fps line it has set (a dialog's caption is none).
+ticks_so_far() {
+  [ -n "${GAME_CAPTIONS:-}" ] || fail "ticks are counted only in a game started with -fps"
+  grep -c '^[0-9]* wanted fps: ' "$GAME_CAPTIONS"
 }
 
-# A spy on window $1's caption that runs on in the background: tick_spy_count prints how many writes it has seen
-# so far (with -fps, the ticks since it started listening). At most one runs at a time.
-start_tick_spy() {
-  TICK_SPY_LOG=$(mktemp "$E2E_TMP/ticks.XXXXXX")
-  stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME >"$TICK_SPY_LOG" 2>/dev/null &
-  TICK_SPY_PID=$!
-  E2E_PIDS+=("$TICK_SPY_PID")
-  wait_for "$E2E_START_SECONDS" eval '[ -s "$TICK_SPY_LOG" ]' || fail "the caption spy did not start"
+# Counts the ticks of the game (started with -fps) during $1 seconds by the run's clock.
+count_ticks() {
+  local before start=$EPOCHREALTIME
+  before=$(ticks_so_far)
+  sleep_until "$start" $(($1 * 1000))
+  echo $(($(ticks_so_far) - before))
 }
 
-tick_spy_count() {
-  local n
-  n=$(wc -l <"$TICK_SPY_LOG")
-  echo $((n - 1))
-}
+# Marks the moment from which tick_spy_count counts the game's ticks (a game started with -fps).
+start_tick_spy() { TICK_SPY_FROM=$(ticks_so_far); }
+
+tick_spy_count() { echo $(($(ticks_so_far) - TICK_SPY_FROM)); }

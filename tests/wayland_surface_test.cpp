@@ -3,6 +3,7 @@
 // go the next frame shows the game's picture. Off Wayland the chooser finds none of them and goes on to the next path.
 #include "GameFixture.h"
 #include "WaylandSurface.h"
+#include "linux/Sdl226Guards.h"
 #include "private_x.h"
 #include "stub_compositor.h"
 #include "wayland_window.h"
@@ -115,7 +116,7 @@ void ShowFramesToACompositorThatHoldsThem() {
 // The compositor tiles the window, floats it again (at the size it remembers, then leaving the size to the window),
 // and makes it full screen and back: each frame after a configure is a buffer of the size the configure gives, or of
 // the window's own where the window floats. SDL 2.26 took the tile's size for the window's own and went on drawing
-// it in the floating frame.
+// it in the floating frame. SDL 3 (under sdl2-compat) keeps a window of fixed size at its own size in a tile too.
 void FollowEveryConfigure() {
   TStubCompositor Stub;
   ASSERT_TRUE(Stub.Up()) << "no compositor of the test's own";
@@ -144,13 +145,14 @@ void FollowEveryConfigure() {
   };
   constexpr std::uint32_t Fullscreen = 2, TiledLeft = 5, TiledRight = 6, TiledTop = 7, TiledBottom = 8;
   const std::vector<std::uint32_t> Tiled{TiledLeft, TiledRight, TiledTop, TiledBottom};
-  EXPECT_EQ(ShownAfter(1280, 800, Tiled), std::pair(1280, 800)) << "tiled";
+  const std::pair<int, int> Tile = RunningSdl() < Sdl3Underneath ? std::pair(1280, 800) : std::pair(320, 320);
+  EXPECT_EQ(ShownAfter(1280, 800, Tiled), Tile) << "tiled";
   EXPECT_EQ(ShownAfter(320, 320, {}), std::pair(320, 320)) << "floating again at the size the compositor remembers";
-  EXPECT_EQ(ShownAfter(1280, 800, Tiled), std::pair(1280, 800)) << "tiled again";
+  EXPECT_EQ(ShownAfter(1280, 800, Tiled), Tile) << "tiled again";
   EXPECT_EQ(ShownAfter(0, 0, {}), std::pair(320, 320)) << "floating, the size left to the window";
   EXPECT_EQ(ShownAfter(1024, 768, {Fullscreen}), std::pair(1024, 768)) << "full screen";
   EXPECT_EQ(ShownAfter(0, 0, {}), std::pair(320, 320)) << "floating after full screen";
-  EXPECT_EQ(ShownAfter(1280, 800, Tiled), std::pair(1280, 800)) << "tiled before full screen";
+  EXPECT_EQ(ShownAfter(1280, 800, Tiled), Tile) << "tiled before full screen";
   EXPECT_EQ(ShownAfter(1024, 768, {Fullscreen}), std::pair(1024, 768)) << "full screen from the tile";
   EXPECT_EQ(ShownAfter(320, 320, {}), std::pair(320, 320)) << "floating after the tile's full screen";
 }

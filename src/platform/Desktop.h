@@ -26,6 +26,10 @@ void InstallDesktopHandlers(TVideoStart When);
 // sent to X11, said in one line; else returns why the display cannot be opened. Windows always has its desktop.
 std::string CheckDisplayBeforeStart();
 
+// Before SDL_Init of the video: the settings SDL's drivers read at their start where the running SDL needs them to
+// show the game as SDL 2 does, each one only where the user has not set it.
+void SetVideoDefaultsBeforeStart();
+
 // Remembers the Wayland connection the window lives on, for CheckDisplay; on other drivers it does nothing.
 void WatchDisplayOf(SDL_Window* Window);
 // Why the display is gone, empty while it is there. SDL 2.26 reads a Wayland connection the compositor has closed
@@ -41,6 +45,11 @@ void CheckDisplay();
 // decorates the window) and, on X11, the Motif hints that window managers honour. Before the window's first frame:
 // a tiling compositor decides at the first frame whether a window floats.
 void AskFixedSize(SDL_Window* Window);
+
+// Names the window for the desktop as SDL_VIDEO_X11_WMCLASS says (the program sets "pellimore" unless the user set
+// another), where SDL does not itself: X11's WM_CLASS under SDL 3, which names the instance after the executable.
+// Before the window is first shown: window managers read the class when they take the window.
+void NameForDesktop(SDL_Window* Window);
 
 // On a desktop of a fractional scale (an output at 1.5), resizes a window that floats at its own size so that its
 // pixels hold the picture it shows (PictureWidth x PictureHeight, the pictures' pixels) a whole number of times, the

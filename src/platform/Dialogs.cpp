@@ -293,6 +293,7 @@ void TMessageForm::Layout() {
                                SDL_WINDOWPOS_CENTERED_DISPLAY(Display), FWidth * Scale, FHeight * Scale,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!FWindow) throw Exception(std::string("Cannot create the dialog's window: ") + SDLError());
+    NameForDesktop(FWindow);
   }
   FPresenter = ChoosePresenter(FWindow);
   if (FPresenter) FPresenter->SetLogicalSize(FWidth, FHeight);

@@ -76,6 +76,7 @@ void TApplication::Initialize() {
   // is called; a name the user set stays.
   for (const char* Name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
     if (SDL_setenv(Name, "pellimore", 0) != 0) Say(std::string("cannot set ") + Name);
+  SetVideoDefaultsBeforeStart();
   // Without a display SDL would fall back to its invisible drivers and the game would run unseen; those drivers
   // are for tests, which ask for them by name. Without one (the desktop's corner tells) the application ends before
   // it begins, with code 1.
@@ -562,6 +563,7 @@ void TForm::Show() {
   FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
                              std::max(1, ClientHeight()) * Scale, Flags);
   if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDLError());
+  NameForDesktop(FWindow);
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   FPresenter = ChoosePresenter(FWindow);
   if (FPresenter) FPresenter->SetLogicalSize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));

@@ -53,7 +53,7 @@ case_sway_float() {
 }
 
 # Told to tile the window, sway gives it the whole output, 1280 x 800: the 320 x 320 picture doubled, centred on black
-# bars, sharp, and its cost in play that of a window of its own size.
+# bars, sharp, and its cost in play that of a window of its own size. Under SDL 3 the window keeps its own size.
 case_sway_tiled() {
   SWAY_CONFIG='for_window [app_id="pellimore"] floating disable'
   start_sway 1280x800
@@ -62,6 +62,19 @@ case_sway_tiled() {
   local s=$E2E_TMP/tiled.png
   wait_for 30 eval 'read -r WIN_KIND WIN_X WIN_Y WIN_W WIN_H < <(sway_window)' || fail "no window from the game on sway"
   [ "$WIN_KIND $WIN_W $WIN_H" = "con 1280 800" ] || fail "the window is $WIN_KIND, $WIN_W x $WIN_H"
+  if sdl3_underneath; then
+    # A limit (ARCHITECTURE.md's quirks): SDL 3 keeps a window of fixed size at its own size in the tile, and sway
+    # shows its 320 x 320 in the tile's top-left corner on black, the picture whole and unenlarged.
+    wait_for 20 eval 'sway_shot "$s" && find_view "$s"' ||
+      fail "no picture in the tile: $(grep -v '^ALSA' "$E2E_TMP/game.err")"
+    note "SDL 3 underneath: the view at $VIEW_X,$VIEW_Y, unenlarged"
+    ((VIEW_X == 0 && VIEW_Y == 0)) || fail "the view stands at $VIEW_X,$VIEW_Y, not in the tile's corner"
+    OX=0 OY=0
+    for p in "320 0" "640 400" "1279 799" "0 320"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
+    expect_hero "$s" 160 160
+    expect_esc_ends_game
+    return
+  fi
   wait_for 20 eval 'sway_shot "$s" && find_view "$s" 2' ||
     fail "no doubled picture in the tile: $(grep -v '^ALSA' "$E2E_TMP/game.err")"
   ((VIEW_X == 320 && VIEW_Y == 80)) || fail "the doubled view stands at $VIEW_X,$VIEW_Y, not centred at 320,80"
@@ -218,10 +231,16 @@ expect_floating() {
       "$((WIN_X + 10)),$((WIN_Y + WIN_H + 2))" | tr '\n' ' ')) against ($(OX=0 OY=0 pixel "$s" 1279 799))"
 }
 
-# The window tiled on all of the output: the view doubled, centred.
+# The window tiled on all of the output: the view doubled, centred; under SDL 3, which keeps a window of fixed size at
+# its own size (ARCHITECTURE.md's quirks), unenlarged in the tile's corner.
 expect_tiled() {
   local s=$E2E_TMP/tiled.png
   await_window "con 1280x800" "$1"
+  if sdl3_underneath; then
+    wait_for 10 eval 'sway_shot "$s" && find_view "$s" && ((VIEW_X == 0 && VIEW_Y == 0))' ||
+      fail "$1: no view in the tile's corner (${VIEW_X:-none},${VIEW_Y:-})"
+    return
+  fi
   wait_for 10 eval 'sway_shot "$s" && find_view "$s" 2 && ((VIEW_X == 320 && VIEW_Y == 80))' ||
     fail "$1: no doubled view centred in the tile (${VIEW_X:-none},${VIEW_Y:-})"
 }
@@ -278,7 +297,16 @@ case_sway_fullscreen_states() {
   expect_full "at the start" 336 80
   for round in 1 2; do
     swaymsg "[pid=$GAME_PID] fullscreen disable" >/dev/null || fail "swaymsg could not end full screen"
-    expect_floating 512x384 104 32 "round $round, out of full screen"
+    if sdl3_underneath; then
+      # SDL 3 lifts the window's size limits while it is full screen, from before its first frame on: sway, which
+      # decides then whether a window floats, tiles it, and the 512 x 384 of its own stand in the tile's corner
+      # (ARCHITECTURE.md's quirks), the view at (104, 32) of them.
+      await_window "con 1280x800" "round $round, out of full screen"
+      wait_for 10 eval 'sway_shot "$E2E_TMP/out.png" && hero_at "$E2E_TMP/out.png" 264 192 1' ||
+        fail "round $round, out of full screen: no hero at 264,192 of the tile"
+    else
+      expect_floating 512x384 104 32 "round $round, out of full screen"
+    fi
     swaymsg "[pid=$GAME_PID] fullscreen enable" >/dev/null || fail "swaymsg could not make the window full screen"
     expect_full "round $round, full screen again" 336 80
   done

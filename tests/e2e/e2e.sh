@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end cases: the real game in a private X server under a window manager, driven by XTEST keys and read
-# back from screenshots, the caption and the process's exit. Usage: e2e.sh CASE PATH-TO-PELLIMORE [TEST-PAD-LIBRARY]
+# back from screenshots, the caption (and, for its ticks, every caption the game sets) and the process's exit.
+# Usage: e2e.sh CASE PATH-TO-PELLIMORE [TEST-PAD-LIBRARY]
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../harness/lib.sh"
@@ -143,12 +144,12 @@ case_play() {
   # 150 ms a tick gives time to look at the bar: it loses a pixel every ten ticks, 1.5 s.
   press $(printf 'F2 %.0s' {1..127})
   wait_for 10 caption_starts "wanted fps: 7 |" || fail "F2 did not slow the timer: $(xdotool getwindowname "$GAME_WIN")"
-  # What the bar shows depends on the number of ticks since Space, not on the time: the ticks are counted on the
-  # caption, at most one more than the spy has seen when Space was taken; and the game never ticks sooner than
+  # What the bar shows depends on the number of ticks since Space, not on the time: the ticks are counted from the
+  # captions the game sets, at most one more than it had set when Space was taken; and the game never ticks sooner than
   # every 150 ms, which bounds them from above by the run's clock.
   local t0=$EPOCHREALTIME
   press Left space
-  start_tick_spy "$GAME_WIN"
+  start_tick_spy
   sleep_until "$t0" 750
   shot_view "$E2E_TMP/play1.png"
   local first second most
@@ -169,7 +170,7 @@ case_play() {
   (($(share_of_background "$s" 142 162 157 177 0 0 0) == 100)) || fail "the cell left of the hero is not plain"
   (($(share_of_background "$s" 162 142 177 157 0 0 0) == 100)) || fail "the cell above the hero is not plain"
   expect_hero "$s" 160 160
-  # At least twelve caption writes seen: at least eleven ticks into play.
+  # At least twelve ticks seen since Space was taken: at least eleven into play.
   wait_for "$E2E_START_SECONDS" eval '(($(tick_spy_count) >= 12))' || fail "the game stopped ticking: $(tick_spy_count) ticks"
   shot_view "$E2E_TMP/play2.png"
   most=$(($(elapsed_ms "$t0") / 150 + 1))
@@ -258,10 +259,10 @@ case_help() {
   start_game -fps
   press F1
   wait_for 20 dialog_window || fail "F1 opened no 'Information' dialog"
-  local writes
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  note "$writes ticks in the second with the dialog open"
-  ((writes >= 20)) || fail "the game stopped ticking while the instructions were shown ($writes ticks in 1 s)"
+  local ticks
+  ticks=$(count_ticks 1)
+  note "$ticks ticks in the second with the dialog open"
+  ((ticks >= 20)) || fail "the game stopped ticking while the instructions were shown ($ticks ticks in 1 s)"
   dialog_window || fail "the dialog closed by itself"
   wait_for 3 dialog_focused || fail "the dialog does not have the focus"
   expect_dialog_picture "0 90 210" 28 40
@@ -396,10 +397,10 @@ case_dialog_keys() {
     start_busy_loops
     answer_dialog Warnung "$answer"
     wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
-    local writes
-    writes=$(count_caption_writes "$GAME_WIN" 1)
-    ((writes > 0)) || fail "no ticks after $answer closed the warning"
-    note "$answer closed the warning; $writes ticks in the second after it"
+    local ticks
+    ticks=$(count_ticks 1)
+    ((ticks > 0)) || fail "no ticks after $answer closed the warning"
+    note "$answer closed the warning; $ticks ticks in the second after it"
     press Escape
     expect_exit_within "$GAME_PID" 10
     stop_busy_loops
@@ -442,15 +443,15 @@ case_warning() {
   ((WARN_MS <= 8000)) || fail "the warning took $WARN_MS ms"
   wait_for 3 dialog_focused || fail "the warning does not have the focus"
   expect_dialog_picture "255 204 0" 20 38
-  local writes
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  ((writes == 0)) || fail "$writes ticks while the warning was open"
+  local ticks
+  ticks=$(count_ticks 1)
+  ((ticks == 0)) || fail "$ticks ticks while the warning was open"
   press space
   wait_for 3 no_dialog Warnung || fail "Space did not close the warning"
   wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
-  writes=$(count_caption_writes "$GAME_WIN" 2)
-  note "$writes ticks in the 2 s after the warning; caption $(xdotool getwindowname "$GAME_WIN")"
-  ((writes >= 30 && writes <= 64)) || fail "play did not go on at about 30 ticks a second ($writes in 2 s)"
+  ticks=$(count_ticks 2)
+  note "$ticks ticks in the 2 s after the warning; caption $(xdotool getwindowname "$GAME_WIN")"
+  ((ticks >= 30 && ticks <= 64)) || fail "play did not go on at about 30 ticks a second ($ticks in 2 s)"
   # Long enough for 99 more slow ticks: no second warning.
   sleep 3.5
   no_dialog Warnung || fail "a second warning came"
@@ -462,7 +463,7 @@ case_warning() {
 # stays open, the ticks stopped; a fresh press does. Enter, and Space, which has just started play.
 case_held_keys() {
   start_x 1024x768
-  local key writes
+  local key ticks
   for key in Return space; do
     HOLD_KEY=$key slow_until_warning
     sleep 1.5
@@ -470,15 +471,15 @@ case_held_keys() {
     xdotool keyup "$key"
     sleep 0.3
     dialog_window Warnung || fail "the release of $key, held in play as the warning opened, closed it"
-    writes=$(count_caption_writes "$GAME_WIN" 1)
-    ((writes == 0)) || fail "$writes ticks while the warning was open"
+    ticks=$(count_ticks 1)
+    ((ticks == 0)) || fail "$ticks ticks while the warning was open"
     wait_for 3 dialog_focused || fail "the warning does not have the focus"
     press "$key"
     wait_for 3 no_dialog Warnung || fail "a fresh $key did not close the warning"
     wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
-    writes=$(count_caption_writes "$GAME_WIN" 1)
-    ((writes > 0)) || fail "no ticks after $key closed the warning"
-    note "$key held as the warning opened, $WARN_MS ms into play, left it open; a fresh one closed it ($writes ticks in the second after)"
+    ticks=$(count_ticks 1)
+    ((ticks > 0)) || fail "no ticks after $key closed the warning"
+    note "$key held as the warning opened, $WARN_MS ms into play, left it open; a fresh one closed it ($ticks ticks in the second after)"
     press Escape
     expect_exit_within "$GAME_PID" 10
   done
@@ -532,10 +533,10 @@ case_focus_under_help() {
   press F1
   wait_for 5 dialog_window || fail "F1 opened no dialog"
   wait_for 3 dialog_focused || fail "the dialog does not have the focus"
-  local writes other
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  note "$writes ticks in a second with our dialog focused"
-  ((writes >= 20)) || fail "only $writes ticks in a second with the dialog focused"
+  local ticks other
+  ticks=$(count_ticks 1)
+  note "$ticks ticks in a second with our dialog focused"
+  ((ticks >= 20)) || fail "only $ticks ticks in a second with the dialog focused"
   xmessage -geometry +0+0 -name other "another program" &
   E2E_PIDS+=($!)
   wait_for 5 eval 'other=$(xdotool search --onlyvisible --classname other | head -1); [ -n "$other" ]' ||
@@ -543,14 +544,14 @@ case_focus_under_help() {
   xdotool windowactivate --sync "$other"
   wait_for 3 eval '[ "$(xdotool getwindowfocus)" = "$other" ]' || fail "the other window did not take the focus"
   sleep 0.3
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  note "$writes ticks in a second away"
-  ((writes == 0)) || fail "$writes ticks while another program had the focus over our dialog"
+  ticks=$(count_ticks 1)
+  note "$ticks ticks in a second away"
+  ((ticks == 0)) || fail "$ticks ticks while another program had the focus over our dialog"
   xdotool windowactivate --sync "$((DIALOG_WIN))"
   wait_for 3 dialog_focused || fail "the dialog did not get the focus back"
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  note "$writes ticks in a second back on the dialog"
-  ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back to the dialog"
+  ticks=$(count_ticks 1)
+  note "$ticks ticks in a second back on the dialog"
+  ((ticks >= 20)) || fail "only $ticks ticks in a second after the focus came back to the dialog"
   press space
   wait_for 3 no_dialog || fail "Space did not close the dialog"
 }
@@ -769,11 +770,11 @@ case_focus() {
 focus_round() {
   start_game_on_clear_row -fps
   press space
-  local writes
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  note "$writes ticks in a second with the focus"
-  # Not the full 43: the spy itself takes part of that second to start on a busy machine.
-  ((writes >= 20)) || fail "only $writes ticks in a second before the focus moved"
+  local ticks
+  ticks=$(count_ticks 1)
+  note "$ticks ticks in a second with the focus"
+  # Not the full 43: a busy machine takes some of that second from the game.
+  ((ticks >= 20)) || fail "only $ticks ticks in a second before the focus moved"
   # Another client's window, in a corner clear of the game's, takes the focus.
   xmessage -geometry +0+0 -name other "another program" &
   local other_pid=$!
@@ -787,20 +788,20 @@ focus_round() {
   # stop, and then a whole second must pass without a tick.
   local away_start=$EPOCHREALTIME
   sleep 0.3
-  while writes=$(count_caption_writes "$GAME_WIN" 1) && ((writes > 0 && $(elapsed_ms "$away_start") < 3000)); do
-    note "$writes ticks in a second just after the focus moved"
+  while ticks=$(count_ticks 1) && ((ticks > 0 && $(elapsed_ms "$away_start") < 3000)); do
+    note "$ticks ticks in a second just after the focus moved"
   done
-  note "$writes ticks in a second away"
-  ((writes == 0)) || fail "$writes ticks while another window had the focus"
+  note "$ticks ticks in a second away"
+  ((ticks == 0)) || fail "$ticks ticks while another window had the focus"
   shot "$E2E_TMP/away1.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
   sleep 0.3
   shot "$E2E_TMP/away2.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
   cmp -s "$E2E_TMP/away1.png.txt" "$E2E_TMP/away2.png.txt" || fail "the picture changed while away"
   xdotool windowactivate --sync "$GAME_WIN"
   wait_for 10 game_focused || fail "the game did not get the focus back"
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  note "$writes ticks in a second back"
-  ((writes >= 20)) || fail "only $writes ticks in a second after the focus came back"
+  ticks=$(count_ticks 1)
+  note "$ticks ticks in a second back"
+  ((ticks >= 20)) || fail "only $ticks ticks in a second after the focus came back"
   shot "$E2E_TMP/back.png" "${VIEW_W}x${VIEW_H}+${VIEW_X}+${VIEW_Y}"
   kill "$other_pid" 2>/dev/null
   if cmp -s "$E2E_TMP/away2.png.txt" "$E2E_TMP/back.png.txt"; then
@@ -818,7 +819,7 @@ case_gamepad() {
   start_x 1024x768
   local pipe=$E2E_TMP/pad
   mkfifo "$pipe"
-  # Held open for reading and writing, the pipe never blocks the game's reads or our writes.
+  # Held open for reading and writing, the pipe never blocks the game's reads or our ticks.
   exec 4<>"$pipe"
   # The pad is preloaded before the sanitizers' runtime, which would refuse to start; it intercepts nothing that
   # they do.
@@ -951,7 +952,7 @@ case_answers() {
   code=$?
   ((code == 0)) || fail "--version exits with $code: $(cat "$E2E_TMP/err")"
   [ "$out" = "pellimore 0.6a" ] || fail "--version prints '$out'"
-  [ ! -s "$E2E_TMP/err" ] || fail "--version writes to standard error: $(cat "$E2E_TMP/err")"
+  [ ! -s "$E2E_TMP/err" ] || fail "--version ticks to standard error: $(cat "$E2E_TMP/err")"
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" -big --help nonsense 2>"$E2E_TMP/err")
   code=$?
   ((code == 0)) || fail "--help exits with $code: $(cat "$E2E_TMP/err")"
@@ -979,7 +980,7 @@ case_answers() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$PELLIMORE" -big "$word" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
     code=$?
     ((code == 2)) || fail "'$word' exits with $code: $(cat "$E2E_TMP/err")"
-    [ ! -s "$E2E_TMP/out" ] || fail "'$word' writes to standard output: $(cat "$E2E_TMP/out")"
+    [ ! -s "$E2E_TMP/out" ] || fail "'$word' ticks to standard output: $(cat "$E2E_TMP/out")"
     [ "$(head -1 "$E2E_TMP/err")" = "pellimore: $word: the factor is a whole number from 1 to 8" ] &&
       grep -q '^Usage: pellimore .*\[--scale=N\]' "$E2E_TMP/err" || fail "'$word' says: $(cat "$E2E_TMP/err")"
   done

@@ -149,6 +149,9 @@ case_weston_no_memfd() {
   local full=$E2E_TMP/full socket=$XDG_RUNTIME_DIR/pellimore-wayland as=()
   mkdir -p "$full"
   [ "$(id -u)" = 0 ] || as=(--map-root-user)
+  # Where / is no mount point (a chroot, as tests/distros.sh makes them, whose namespace is private already) its
+  # propagation cannot be made private: the new namespace keeps the one it has.
+  unshare --mount "${as[@]}" true 2>/dev/null || as+=(--propagation unchanged)
   unshare --mount "${as[@]}" true 2>/dev/null || fail "no mount namespace to be had for the full tmpfs"
   local start=$EPOCHREALTIME
   # shellcheck disable=SC2016

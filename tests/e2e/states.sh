@@ -130,10 +130,10 @@ case_xwayland_dialogs() {
     wait_for 10 game_focused || fail "round $round: the game's window did not get the keyboard back"
     expect_game_running "round $round"
   done
-  local writes
-  writes=$(count_caption_writes "$GAME_WIN" 1)
-  note "$writes ticks in the second after five dialogs"
-  ((writes >= 20)) || fail "only $writes ticks in a second after five dialogs"
+  local ticks
+  ticks=$(count_ticks 1)
+  note "$ticks ticks in the second after five dialogs"
+  ((ticks >= 20)) || fail "only $ticks ticks in a second after five dialogs"
   [ ! -s "$E2E_TMP/game.err" ] || fail "the game said: $(cat "$E2E_TMP/game.err")"
   DISPLAY=$outer press Escape
   expect_exit_within "$GAME_PID" 5

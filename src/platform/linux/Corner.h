@@ -7,3 +7,5 @@ struct SDL_Window;
 void AskFixedSizeOnX11(SDL_Window* Window);
 // xdg-shell's size limits, on a Wayland toplevel that libdecor does not frame; nothing on others.
 void AskFixedSizeOnWayland(SDL_Window* Window);
+// The window's X11 class and instance named as the desktop knows the program, on an X window; nothing on others.
+void NameClassOnX11(SDL_Window* Window);

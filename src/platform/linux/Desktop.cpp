@@ -14,6 +14,10 @@ void AskFixedSize(SDL_Window* Window) {
   AskFixedSizeOnWayland(Window);
 }
 
+void NameForDesktop(SDL_Window* Window) {
+  if (Window) NameClassOnX11(Window);
+}
+
 void EndForLostDisplay(const std::string& Why) {
   Say("the display went away (" + Why + ")");
   _exit(1);

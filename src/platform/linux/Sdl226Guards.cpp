@@ -36,11 +36,26 @@ void* SdlBase() {
   return Base;
 }
 
+// Where SDL 3 begins under sdl2-compat, which loads it for itself (RTLD_LOCAL): its Wayland driver is the one that
+// calls xkbcommon and libdecor there. Null on SDL 2, and until sdl2-compat has loaded it.
+void* Sdl3Base() {
+  static void* Base = nullptr;
+  if (Base || RunningSdl() < Sdl3Underneath) return Base;
+  if (void* Library = dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+    Dl_info Info{};
+    void* Function = dlsym(Library, "SDL_GetVersion");
+    if (Function && dladdr(Function, &Info)) Base = Info.dli_fbase;
+    dlclose(Library);
+  }
+  return Base;
+}
+
 }  // namespace
 
 bool CalledBySdl(const void* ReturnAddress) {
   Dl_info Info{};
-  return SdlBase() && dladdr(ReturnAddress, &Info) && Info.dli_fbase == SdlBase();
+  if (!SdlBase() || !dladdr(ReturnAddress, &Info)) return false;
+  return Info.dli_fbase == SdlBase() || (Sdl3Base() && Info.dli_fbase == Sdl3Base());
 }
 
 namespace {
@@ -139,8 +154,9 @@ void xkb_keymap_key_for_each(struct xkb_keymap* Keymap, xkb_keymap_key_iter_t It
 // to the number of layouts itself on a keymap of one layout (-1 % 1 is 0), and reads past the key's layouts; the
 // guard wraps it into the key's layouts first. Serves: every SDL 2 from 2.26 (virtual keyboards' keys are looked up
 // by their keysym since 2.26.0; the SDL 2 sources up to the 2.32 line still pass XKB_GROUP_INVALID there), so it is
-// active on every SDL 2. Shown by: e2e.desktops.sway_keyboard_plugged. Goes: when the game moves to SDL 3, whose
-// keymaps are built per layout and looked up only under a layout the keymap has.
+// active on every SDL 2, and on SDL 3.2 under sdl2-compat (which says 2.32.54), whose driver still crashed there in
+// the same case. Shown by: e2e.desktops.sway_keyboard_plugged. Goes: when the oldest SDL supported looks keys up only
+// under a layout the keymap has.
 int xkb_keymap_key_get_syms_by_level(struct xkb_keymap* Keymap, xkb_keycode_t Key, xkb_layout_index_t Layout,
                                      xkb_level_index_t Level, const xkb_keysym_t** Syms) {
   using TGetSyms = int (*)(struct xkb_keymap*, xkb_keycode_t, xkb_layout_index_t, xkb_level_index_t,

@@ -1,6 +1,7 @@
 // The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, the size limits of a
 // toplevel that SDL 2.26 leaves without them, the floating size it loses after a tile or full screen, and the
-// compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs.
+// compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs; under
+// SDL 3, the sizes in points, and the connection's loss said before GDK ends the program.
 #include "Desktop.h"
 
 #include "Classes.h"
@@ -63,6 +64,13 @@ struct {
   SDL_Window* Window;
   int Width, Height;
 } ShownAt{nullptr, 0, 0};
+// The size each window of fixed size was shown at, for SDL 3 underneath: its toplevels' listeners have more events
+// than the wrapper above passes on, and are left alone; SDL 3 keeps such a window at its own size, tiled or not.
+struct TOwnSize {
+  SDL_Window* Window;
+  int Width, Height;
+};
+std::vector<TOwnSize> OwnSizes;
 
 TToplevel* ToplevelOf(const wl_proxy* Proxy) {
   for (TToplevel& Toplevel : Toplevels)
@@ -110,15 +118,17 @@ extern "C" {
 // when it floated again at 320 x 320: a black corner in the floating frame, the picture outside it and mostly off the
 // output. Serves: SDL 2.26 (the windowed size is taken from the tile's resize event and kept for the floating state;
 // SDL 3 rewrote this in PR 10320, the SDL 2 release that first floats at the size it asked for is not pinned down);
-// not gated: a window held at the size it already has is left as it is. Shown by: e2e.desktops.sway_states,
+// not gated among SDL 2's releases: a window held at the size it already has is left as it is; off under SDL 3. Shown by: e2e.desktops.sway_states,
 // sway_fullscreen_states; WaylandBuffers.AFixedSizeWindowsBuffersFollowEveryConfigureAndFloatAtItsOwnSize. Goes: when the oldest SDL supported floats a window of fixed size at its own size. Every
 // listener added in the process comes through here; only SDL's on its xdg toplevels is wrapped.
 int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* Data) {
   using TAdd = int (*)(wl_proxy*, void (**)(void), void*);
   static const TAdd Add = reinterpret_cast<TAdd>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
   if (!Add) return -1;
+  // SDL 3's own toplevels (under sdl2-compat, whose calls CalledBySdl owns too) float at their own size already.
   if (!Proxy || std::strcmp(wl_proxy_get_class(Proxy), "xdg_toplevel") != 0 ||
-      wl_proxy_get_version(Proxy) > XdgToplevelTwoEvents || !CalledBySdl(__builtin_return_address(0)))
+      wl_proxy_get_version(Proxy) > XdgToplevelTwoEvents || !(RunningSdl() < Sdl3Underneath) ||
+      !CalledBySdl(__builtin_return_address(0)))
     return Add(Proxy, Implementation, Data);
   // An address used again is a new toplevel: what was known of the old one is gone with it.
   if (TToplevel* Old = ToplevelOf(Proxy)) *Old = TToplevel{Proxy, Implementation};
@@ -126,7 +136,48 @@ int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* 
   return Add(Proxy, const_cast<void (**)(void)>(ToplevelListener), Data);
 }
 
+// libdecor's GTK plugin (Debian 13's libdecor-0-plugin-1-gtk, which SDL 3 and SDL 2.32 frame windows with where it is
+// installed) reads GDK's own connection to the compositor from inside SDL's event wait, and GDK ends the program with
+// "Gdk-Message: Error reading events from display: Broken pipe" and _exit(1) when the compositor has gone: the
+// game's own line never came (weston killed under sdl2-compat, 16 ms after). Every read, flush and dispatch of a
+// Wayland connection in the process comes through here, GDK's too; once the game's window is up, one that fails
+// because the connection is gone ends the game with its own line first. Not gated: whichever SDL loads the plugin.
+// Shown by e2e.desktops.weston_killed; goes when GDK reports a lost display instead of ending the program.
+static int EndIfConnectionLost(int Result) {
+  const int Error = errno;
+  if (Result < 0 && WaylandDisplay && Error != EAGAIN && Error != EINTR)
+    EndForLostDisplay(std::string("the Wayland compositor closed the connection: ") + std::strerror(Error));
+  errno = Error;
+  return Result;
+}
+
+int wl_display_read_events(wl_display* Display) {
+  static const auto Read = reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_NEXT, "wl_display_read_events"));
+  return EndIfConnectionLost(Read(Display));
+}
+
+int wl_display_flush(wl_display* Display) {
+  static const auto Flush = reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_NEXT, "wl_display_flush"));
+  return EndIfConnectionLost(Flush(Display));
+}
+
+int wl_display_dispatch_pending(wl_display* Display) {
+  static const auto Dispatch = reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_NEXT, "wl_display_dispatch_pending"));
+  return EndIfConnectionLost(Dispatch(Display));
+}
+
 }  // extern "C"
+
+// sdl2-compat (2.32.54 on SDL 3.2) starts SDL 3's Wayland driver with SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY on, in which
+// a window's size is in the output's pixels: at weston's scale 2 the 320 x 320 window had 160 x 160 points and as many
+// pixels as SDL 2 gives it points, the picture undoubled and every dialog half its size; in sway's tile the same. Off,
+// as SDL 2 has it: the window's size is in points and its pixels the output's scale times more. Gated on SDL 3
+// underneath; shown by e2e.desktops.weston_scale2 and sway_tiled; goes when sdl2-compat starts SDL 3 without it.
+void SetVideoDefaultsBeforeStart() {
+  if (RunningSdl() < Sdl3Underneath) return;
+  if (SDL_setenv("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", 0) != 0)
+    Say("cannot set SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY");
+}
 
 void WatchDisplayOf(SDL_Window* Window) {
   if (WaylandDisplay || !Window) return;
@@ -180,6 +231,10 @@ void AskFixedSizeOnWayland(SDL_Window* Window) {
   // configure on has changed it by the time the toplevel is there.
   if (!Info.info.wl.xdg_toplevel) {
     ShownAt = {Window, Width, Height};
+    const auto Own =
+        std::find_if(OwnSizes.begin(), OwnSizes.end(), [&](const TOwnSize& O) { return O.Window == Window; });
+    if (Own != OwnSizes.end()) *Own = {Window, Width, Height};
+    else OwnSizes.push_back({Window, Width, Height});
     return;
   }
   auto* Proxy = reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel);
@@ -209,8 +264,18 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   if (!Window || PictureWidth <= 0 || PictureHeight <= 0 || !SDL_GetWindowWMInfo(Window, &Info) ||
       Info.subsystem != SDL_SYSWM_WAYLAND || !Info.info.wl.xdg_toplevel)
     return;
-  TToplevel* Toplevel = ToplevelOf(reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel));
-  if (!Toplevel || Toplevel->Window != Window || !Toplevel->Floating || Toplevel->OwnWidth <= 0) return;
+  auto* Proxy = reinterpret_cast<wl_proxy*>(Info.info.wl.xdg_toplevel);
+  TToplevel* Toplevel = ToplevelOf(Proxy);
+  int OwnWidth = 0;
+  if (Toplevel) {
+    if (Toplevel->Window != Window || !Toplevel->Floating) return;
+    OwnWidth = Toplevel->OwnWidth;
+  } else if (!(RunningSdl() < Sdl3Underneath) && !(SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN)) {
+    // SDL 3 (sdl2-compat): the toplevel unwrapped, the window at its own size wherever it is not full screen.
+    for (const TOwnSize& Own : OwnSizes)
+      if (Own.Window == Window) OwnWidth = Own.Width;
+  }
+  if (OwnWidth <= 0) return;
   int Width = 0, Height = 0, PixelWidth = 0, PixelHeight = 0;
   SDL_GetWindowSize(Window, &Width, &Height);
   SDL_GetWindowSizeInPixels(Window, &PixelWidth, &PixelHeight);
@@ -220,7 +285,7 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   // ratio is the scale, to a pixel; compositors scale in 120ths.
   const double Scale = std::round(120.0 * PixelWidth / Width) / 120.0;
   if (Scale <= 0) return;
-  const double Asked = static_cast<double>(Toplevel->OwnWidth) / PictureWidth;
+  const double Asked = static_cast<double>(OwnWidth) / PictureWidth;
   const int Factor = std::max(1, static_cast<int>(std::floor(Asked * Scale + 0.5)));
   // The fewest points that hold the picture that many times over in a whole number of pixels, if a few more points
   // than the least do; else the least. A whole scale gives the own size back.
@@ -232,10 +297,12 @@ void FitToDesktopScale(SDL_Window* Window, int PictureWidth, int PictureHeight) 
   };
   const int FitWidth = Points(PictureWidth), FitHeight = Points(PictureHeight);
   if (FitWidth == Width && FitHeight == Height) return;
-  Toplevel->Width = FitWidth;
-  Toplevel->Height = FitHeight;
+  if (Toplevel) {
+    Toplevel->Width = FitWidth;
+    Toplevel->Height = FitHeight;
+  }
   SDL_SetWindowSize(Window, FitWidth, FitHeight);
-  AskSizeLimits(Toplevel->Proxy, FitWidth, FitHeight);
+  AskSizeLimits(Proxy, FitWidth, FitHeight);
 }
 
 namespace {

@@ -1,10 +1,11 @@
 // The desktop on an X server, through Xlib beside SDL: the error and connection handlers, the Motif hints of a fixed
-// size, whether the window manager has let go of a window, the focus where no window manager hands it on, a key held
-// now, direct rendering, the desktop's scale.
+// size, the window's class, whether the window manager has let go of a window, the focus where no window manager
+// hands it on, a key held now, direct rendering, the desktop's scale.
 #include "Desktop.h"
 
 #include "Classes.h"
 #include "Corner.h"
+#include "Sdl226Guards.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -12,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -143,6 +146,23 @@ void AskFixedSizeOnX11(SDL_Window* Window) {
   XFlush(Connection);
 }
 
+// SDL 3 (under sdl2-compat here, 2.32.54 on SDL 3.2) names the instance of an X window's WM_CLASS after the
+// executable whatever SDL_VIDEO_X11_WMCLASS says, and only the class after the app id: a renamed or wrapped game
+// showed as "renamed-game", "pellimore", which the desktop entry's StartupWMClass and window rules do not match. Both
+// set as SDL 2 sets them from the variable, before the window is first mapped. Gated on SDL 3 underneath (SDL 2
+// names both itself); shown by e2e.wayland.wm_class; goes when SDL 3 names the instance after the app id.
+void NameClassOnX11(SDL_Window* Window) {
+  if (RunningSdl() < Sdl3Underneath) return;
+  Display* Connection = nullptr;
+  ::Window Handle = 0;
+  const char* Name = SDL_getenv("SDL_VIDEO_X11_WMCLASS");
+  if (!Name || !*Name || !X11Window(Window, Connection, Handle)) return;
+  std::string Both = Name;
+  XClassHint Hint{Both.data(), Both.data()};
+  XSetClassHint(Connection, Handle, &Hint);
+  XFlush(Connection);
+}
+
 bool ReleasedByWindowManager(SDL_Window* Window) {
   Display* Connection = nullptr;
   ::Window Handle = 0;
@@ -160,7 +180,6 @@ bool ReleasedByWindowManager(SDL_Window* Window) {
   if (XGetWindowProperty(Connection, Handle, State, 0, 1, False, State, &Type, &Format, &Count, &After, &Value) !=
       Success)
     return false;
-  constexpr long WithdrawnState = 0;
   const bool Released = Type == None || Count == 0 || Format != 32 || *reinterpret_cast<long*>(Value) == WithdrawnState;
   if (Value) XFree(Value);
   return Released;
@@ -173,6 +192,14 @@ void ReturnFocusTo(SDL_Window* Window) {
   // dialog) goes, the keyboard goes to no window at all, and nothing gives it back. Every SDL 2; shown by
   // e2e.states.x11_bare_dialog_focus; goes when SDL hands the focus back itself where no window manager does.
   if (!X11Window(Window, Connection, Handle) || WindowManagerRuns(Connection)) return;
+  // SDL 3 has no call that gives a window the keyboard: sdl2-compat's SDL_SetWindowInputFocus raises the window, which
+  // asks a window manager (there is none) to activate it, and the keyboard stayed on no window. The X server is told
+  // directly there. Gated on SDL 3 underneath; shown by X11Focus (unit) and e2e.states.x11_bare_dialog_focus.
+  if (!(RunningSdl() < Sdl3Underneath)) {
+    XSetInputFocus(Connection, Handle, RevertToNone, CurrentTime);
+    XFlush(Connection);
+    return;
+  }
   if (SDL_SetWindowInputFocus(Window) != 0) SaySDLError("cannot give the keyboard back to the window");
 }
 

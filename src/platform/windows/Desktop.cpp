@@ -44,6 +44,12 @@ void InstallDesktopHandlers(TVideoStart When) {
 
 std::string CheckDisplayBeforeStart() { return {}; }
 
+// SDL 2 on Windows reads no setting at its video start that would show the game otherwise.
+void SetVideoDefaultsBeforeStart() {}
+
+// A Windows window has no class name for the desktop to group it by: the taskbar goes by the executable.
+void NameForDesktop(SDL_Window*) {}
+
 void WatchDisplayOf(SDL_Window*) {}
 
 std::string DisplayLoss() { return {}; }
