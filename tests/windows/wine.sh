@@ -98,6 +98,30 @@ bar_length() {
     END { n = 0; while ((150 + n) in row && row[150 + n] == "255 255 255") n++; print n }' "$1.txt"
 }
 
+# Counts the caption writes of window $1 during $2 seconds by the run's clock: with -fps the game rewrites it on
+# every tick, and Wine's window carries each write (the frame probe cannot be preloaded into a Windows program). The count starts once the spy listens (it first prints the value it finds), so that a slow start of
+# the spy on a busy machine takes nothing from the game's count.
+count_caption_writes() {
+  local fifo spy fd line n=0 start left
+  fifo=$(mktemp -u "$E2E_TMP/spy.XXXXXX")
+  mkfifo "$fifo"
+  stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME >"$fifo" 2>/dev/null &
+  spy=$!
+  exec {fd}<"$fifo"
+  if read -r -t "$E2E_START_SECONDS" -u "$fd" line; then
+    start=$EPOCHREALTIME
+    while left=$(($2 * 1000 - $(elapsed_ms "$start"))) && ((left > 0)); do
+      read -r -t "$(ms_to_s "$left")" -u "$fd" line || break
+      n=$((n + 1))
+    done
+  fi
+  kill "$spy" 2>/dev/null
+  wait "$spy" 2>/dev/null
+  exec {fd}<&-
+  rm -f "$fifo"
+  echo "$n"
+}
+
 caption_starts() { [[ "$(xdotool getwindowname "$GAME_WIN")" == "$1"* ]]; }
 
 # The ready screen: the title plate's outline and fill, the hero in the middle.
