@@ -44,8 +44,9 @@ constexpr std::uint32_t XdgToplevelSetMaxSize = 7;
 constexpr std::uint32_t XdgToplevelSetMinSize = 8;
 // Its states, as xdg-shell.xml numbers them: the ones in which the compositor, not the window, decides the size.
 constexpr std::uint32_t XdgStateMaximized = 1, XdgStateFullscreen = 2, XdgStateTiledLeft = 5, XdgStateTiledBottom = 8;
-// The last version of xdg_toplevel whose events are configure and close alone (configure_bounds comes with 4).
-constexpr std::uint32_t XdgToplevelTwoEvents = 3;
+// The last version of xdg_toplevel whose events are configure, close, configure_bounds (from 4) and
+// wm_capabilities (from 5) alone: 6 adds a state, no event. SDL 2.26 binds 3, SDL 2.32 binds 6.
+constexpr std::uint32_t XdgToplevelFourEvents = 6;
 
 // A toplevel of SDL's, its events seen before SDL's own listener gets them.
 struct TToplevel {
@@ -101,8 +102,24 @@ void ToplevelClose(void* Data, wl_proxy* Proxy) {
   if (const auto Sdl = Toplevel ? reinterpret_cast<TClose>(Toplevel->SdlListener[1]) : nullptr) Sdl(Data, Proxy);
 }
 
-void (*const ToplevelListener[])(void) = {reinterpret_cast<void (*)(void)>(ToplevelConfigure),
-                                          reinterpret_cast<void (*)(void)>(ToplevelClose)};
+void ToplevelConfigureBounds(void* Data, wl_proxy* Proxy, std::int32_t Width, std::int32_t Height) {
+  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  using TBounds = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t);
+  if (const auto Sdl = Toplevel ? reinterpret_cast<TBounds>(Toplevel->SdlListener[2]) : nullptr)
+    Sdl(Data, Proxy, Width, Height);
+}
+
+void ToplevelWmCapabilities(void* Data, wl_proxy* Proxy, wl_array* Capabilities) {
+  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  using TCapabilities = void (*)(void*, wl_proxy*, wl_array*);
+  if (const auto Sdl = Toplevel ? reinterpret_cast<TCapabilities>(Toplevel->SdlListener[3]) : nullptr)
+    Sdl(Data, Proxy, Capabilities);
+}
+
+// The last two come only to a toplevel of version 4 or 5 and on, whose listener in SDL has them.
+void (*const ToplevelListener[])(void) = {
+    reinterpret_cast<void (*)(void)>(ToplevelConfigure), reinterpret_cast<void (*)(void)>(ToplevelClose),
+    reinterpret_cast<void (*)(void)>(ToplevelConfigureBounds), reinterpret_cast<void (*)(void)>(ToplevelWmCapabilities)};
 
 // The last version of wl_pointer whose events are enter, leave, motion, button and axis alone (frame comes with 5).
 constexpr std::uint32_t WlPointerFiveEvents = 4;
@@ -208,7 +225,7 @@ int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* 
   const void* Caller = __builtin_return_address(0);
   const char* Class = wl_proxy_get_class(Proxy);
   // An address used again is a new toplevel or pointer: what was known of the old one is gone with it.
-  if (std::strcmp(Class, "xdg_toplevel") == 0 && wl_proxy_get_version(Proxy) <= XdgToplevelTwoEvents &&
+  if (std::strcmp(Class, "xdg_toplevel") == 0 && wl_proxy_get_version(Proxy) <= XdgToplevelFourEvents &&
       CalledBySdl(Caller)) {
     if (TToplevel* Old = ToplevelOf(Proxy)) *Old = TToplevel{Proxy, Implementation};
     else Toplevels.push_back(TToplevel{Proxy, Implementation});
