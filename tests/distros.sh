@@ -67,7 +67,9 @@ inside() {
   shift
   unshare --mount --pid --fork --propagation private /bin/bash -c '
     root=$1; shift
-    mount -t proc proc "$root/proc" && mount -t sysfs sys "$root/sys" && mount --bind /dev "$root/dev" &&
+    # The root a mount point of its own, as a machine'"'"'s root is: unshare --mount inside (a case'"'"'s own namespace)
+    # makes it private, which it cannot do to a mere directory.
+    mount --bind "$root" "$root" && mount -t proc proc "$root/proc" && mount -t sysfs sys "$root/sys" && mount --bind /dev "$root/dev" &&
       mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" && mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx" &&
       mount -t tmpfs shm "$root/dev/shm" && mount -t tmpfs tmp "$root/tmp" && mount -t tmpfs run "$root/run" || exit 1
     chmod 1777 "$root/tmp" "$root/dev/shm"

@@ -72,6 +72,51 @@ case_weston_help() {
   expect_clean_end
 }
 
+# The box around the pixels in which screenshots $1 and $2 differ, as "left top right bottom".
+changed_box() {
+  paste -d' ' "$1.txt" "$2.txt" | awk '$3 != $8 || $4 != $9 || $5 != $10 {
+      if (!n++) { l = r = $1; t = b = $2 }
+      if ($1 < l) l = $1; if ($1 > r) r = $1; if ($2 < t) t = $2; if ($2 > b) b = $2 }
+    END { if (n) print l, t, r, b }'
+}
+
+# F1 and its answer, round after round, the pointer each time somewhere else on the dialog's frame as the answer
+# closes it (the title bar, the shadow around it, the text, beside it) and moved on after it: the dialog's window and
+# its frame go with the key that answered it, while the compositor still sends the frame's pointer events. The game
+# lives through every round, and the keyboard comes back to it each time.
+case_weston_dialog_rounds() {
+  WESTON_SHELL=close-animation=none start_on_weston
+  local ready=$E2E_TMP/ready.png now=$E2E_TMP/now.png round box l t r b x y
+  xdotool mousemove --sync 0 0
+  for round in $(seq 1 "${DIALOG_ROUNDS:-16}"); do
+    wait_for 30 eval 'press F1; shot "$now"; (($(changed_pixels "$ready" "$now") > 20000))' ||
+      { expect_game_running "round $round"; fail "round $round: F1 showed no dialog on weston"; }
+    box=$(changed_box "$ready" "$now")
+    read -r l t r b <<<"$box"
+    # The frame's shadow is 24 points wide around the title bar and the text; the title bar is the top of the rest.
+    case $((round % 4)) in
+      0) x=$(((l + r) / 2)) y=$((t + 24 + 12)) ;;
+      1) x=$((l + 8)) y=$(((t + b) / 2)) ;;
+      2) x=$(((l + r) / 2)) y=$(((t + b) / 2)) ;;
+      3) x=$((r + 30)) y=$(((t + b) / 2)) ;;
+    esac
+    xdotool mousemove --sync $((x - 2)) "$y" && xdotool mousemove --sync "$x" "$y"
+    press Return
+    wait_for 10 eval 'shot "$now"; (($(changed_pixels "$ready" "$now") <= 320 * 30 + 2000))' ||
+      { expect_game_running "round $round"; fail "round $round: Enter did not close the dialog (box $box)"; }
+    xdotool mousemove --sync $((x + 5)) $((y + 5)) && xdotool mousemove --sync $((VIEW_X + 160)) $((VIEW_Y + 160))
+    expect_game_running "round $round, the pointer at $x,$y of the dialog's box $box"
+  done
+  note "$round rounds"
+  press space
+  wait_for 5 eval 'shot "$E2E_TMP/play.png"; [ "$(pixel "$E2E_TMP/play.png" 130 25)" != "0 192 0" ]' ||
+    fail "Space did not start play after the dialogs: the game's window did not get the keyboard back"
+  kill -TERM "$GAME_PID"
+  expect_exit_within "$GAME_PID" 5
+  ((EXIT_CODE == 0)) || fail "SIGTERM ended the game with exit code $EXIT_CODE"
+  expect_clean_end
+}
+
 game_gone() { ! kill -0 "$GAME_PID" || [ "$(ps -o stat= -p "$GAME_PID" | cut -c1)" = Z ]; }
 # Moves onto ($1, $2) from beside it, so that weston sees the pointer enter, clicks, and waits a second for the end.
 click_until_gone() {

@@ -1,7 +1,8 @@
-// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss, the size limits of a
-// toplevel that SDL 2.26 leaves without them, the floating size it loses after a tile or full screen, and the
-// compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs; under
-// SDL 3, the sizes in points, and the connection's loss said before GDK ends the program.
+// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss (looked at before GTK's,
+// where libdecor's GTK plugin frames the windows), the size limits of a toplevel that SDL 2.26 leaves without them,
+// the floating size it loses after a tile or full screen, libdecor's plugins told of a frame going under the pointer,
+// and the compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs;
+// under SDL 3, the sizes in points, and the connection's loss said before GDK ends the program.
 #include "Desktop.h"
 
 #include "Classes.h"
@@ -11,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <libdecor.h>
 #include <wayland-client.h>
 
 #include <dlfcn.h>
@@ -43,8 +45,9 @@ constexpr std::uint32_t XdgToplevelSetMaxSize = 7;
 constexpr std::uint32_t XdgToplevelSetMinSize = 8;
 // Its states, as xdg-shell.xml numbers them: the ones in which the compositor, not the window, decides the size.
 constexpr std::uint32_t XdgStateMaximized = 1, XdgStateFullscreen = 2, XdgStateTiledLeft = 5, XdgStateTiledBottom = 8;
-// The last version of xdg_toplevel whose events are configure and close alone (configure_bounds comes with 4).
-constexpr std::uint32_t XdgToplevelTwoEvents = 3;
+// The last version of xdg_toplevel whose events are configure, close, configure_bounds (from 4) and
+// wm_capabilities (from 5) alone: 6 adds a state, no event. SDL 2.26 binds 3, SDL 2.32 binds 6.
+constexpr std::uint32_t XdgToplevelFourEvents = 6;
 
 // A toplevel of SDL's, its events seen before SDL's own listener gets them.
 struct TToplevel {
@@ -107,8 +110,109 @@ void ToplevelClose(void* Data, wl_proxy* Proxy) {
   if (const auto Sdl = Toplevel ? reinterpret_cast<TClose>(Toplevel->SdlListener[1]) : nullptr) Sdl(Data, Proxy);
 }
 
-void (*const ToplevelListener[])(void) = {reinterpret_cast<void (*)(void)>(ToplevelConfigure),
-                                          reinterpret_cast<void (*)(void)>(ToplevelClose)};
+void ToplevelConfigureBounds(void* Data, wl_proxy* Proxy, std::int32_t Width, std::int32_t Height) {
+  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  using TBounds = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t);
+  if (const auto Sdl = Toplevel ? reinterpret_cast<TBounds>(Toplevel->SdlListener[2]) : nullptr)
+    Sdl(Data, Proxy, Width, Height);
+}
+
+void ToplevelWmCapabilities(void* Data, wl_proxy* Proxy, wl_array* Capabilities) {
+  const TToplevel* Toplevel = ToplevelOf(Proxy);
+  using TCapabilities = void (*)(void*, wl_proxy*, wl_array*);
+  if (const auto Sdl = Toplevel ? reinterpret_cast<TCapabilities>(Toplevel->SdlListener[3]) : nullptr)
+    Sdl(Data, Proxy, Capabilities);
+}
+
+// The last two come only to a toplevel of version 4 or 5 and on, whose listener in SDL has them.
+void (*const ToplevelListener[])(void) = {
+    reinterpret_cast<void (*)(void)>(ToplevelConfigure), reinterpret_cast<void (*)(void)>(ToplevelClose),
+    reinterpret_cast<void (*)(void)>(ToplevelConfigureBounds), reinterpret_cast<void (*)(void)>(ToplevelWmCapabilities)};
+
+// The last version of wl_pointer whose events are enter, leave, motion, button and axis alone (frame comes with 5).
+constexpr std::uint32_t WlPointerFiveEvents = 4;
+
+// Whether the code at ReturnAddress lies in one of libdecor's plugins (libdecor-gtk.so, libdecor-cairo.so), which
+// libdecor loads from its plugin folder.
+bool CalledByDecorPlugin(const void* ReturnAddress) {
+  Dl_info Info{};
+  return dladdr(ReturnAddress, &Info) && Info.dli_fname && std::strstr(Info.dli_fname, "/libdecor/plugins");
+}
+
+// A libdecor plugin's pointer, its entering and leaving seen before the plugin's own listener gets them: the surface
+// the compositor last said the pointer is on, and that surface's user data (a plugin's frame, for the surfaces of
+// the title bar and the shadow that it draws), noted while the surface was there.
+struct TDecorPointer {
+  wl_proxy* Proxy;
+  void (*const* PluginListener)(void);
+  void* Data;
+  wl_proxy* Focus = nullptr;
+  void* FocusData = nullptr;
+  std::uint32_t Serial = 0;
+};
+std::vector<TDecorPointer> DecorPointers;
+
+TDecorPointer* DecorPointerOf(const wl_proxy* Proxy) {
+  for (TDecorPointer& Pointer : DecorPointers)
+    if (Pointer.Proxy == Proxy) return &Pointer;
+  return nullptr;
+}
+
+template <class TEvent> TEvent PluginEvent(const wl_proxy* Proxy, int Opcode) {
+  const TDecorPointer* Pointer = DecorPointerOf(Proxy);
+  return Pointer ? reinterpret_cast<TEvent>(Pointer->PluginListener[Opcode]) : nullptr;
+}
+
+using TPointerEnter = void (*)(void*, wl_proxy*, std::uint32_t, wl_proxy*, wl_fixed_t, wl_fixed_t);
+using TPointerLeave = void (*)(void*, wl_proxy*, std::uint32_t, wl_proxy*);
+using TPointerMotion = void (*)(void*, wl_proxy*, std::uint32_t, wl_fixed_t, wl_fixed_t);
+using TPointerButton = void (*)(void*, wl_proxy*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
+using TPointerAxis = void (*)(void*, wl_proxy*, std::uint32_t, std::uint32_t, wl_fixed_t);
+
+void PointerEnter(void* Data, wl_proxy* Proxy, std::uint32_t Serial, wl_proxy* Surface, wl_fixed_t X, wl_fixed_t Y) {
+  if (TDecorPointer* Pointer = DecorPointerOf(Proxy)) {
+    Pointer->Focus = Surface;
+    Pointer->FocusData = Surface ? wl_proxy_get_user_data(Surface) : nullptr;
+    Pointer->Serial = Serial;
+  }
+  if (const auto Plugin = PluginEvent<TPointerEnter>(Proxy, 0)) Plugin(Data, Proxy, Serial, Surface, X, Y);
+}
+
+void PointerLeave(void* Data, wl_proxy* Proxy, std::uint32_t Serial, wl_proxy* Surface) {
+  if (TDecorPointer* Pointer = DecorPointerOf(Proxy)) Pointer->Focus = nullptr, Pointer->FocusData = nullptr;
+  if (const auto Plugin = PluginEvent<TPointerLeave>(Proxy, 1)) Plugin(Data, Proxy, Serial, Surface);
+}
+
+void PointerMotion(void* Data, wl_proxy* Proxy, std::uint32_t Time, wl_fixed_t X, wl_fixed_t Y) {
+  if (const auto Plugin = PluginEvent<TPointerMotion>(Proxy, 2)) Plugin(Data, Proxy, Time, X, Y);
+}
+
+void PointerButton(void* Data, wl_proxy* Proxy, std::uint32_t Serial, std::uint32_t Time, std::uint32_t Button,
+                   std::uint32_t State) {
+  if (const auto Plugin = PluginEvent<TPointerButton>(Proxy, 3)) Plugin(Data, Proxy, Serial, Time, Button, State);
+}
+
+void PointerAxis(void* Data, wl_proxy* Proxy, std::uint32_t Time, std::uint32_t Axis, wl_fixed_t Value) {
+  if (const auto Plugin = PluginEvent<TPointerAxis>(Proxy, 4)) Plugin(Data, Proxy, Time, Axis, Value);
+}
+
+void (*const DecorPointerListener[])(void) = {
+    reinterpret_cast<void (*)(void)>(PointerEnter), reinterpret_cast<void (*)(void)>(PointerLeave),
+    reinterpret_cast<void (*)(void)>(PointerMotion), reinterpret_cast<void (*)(void)>(PointerButton),
+    reinterpret_cast<void (*)(void)>(PointerAxis)};
+
+// Before a frame goes: a plugin's pointer on one of its surfaces leaves it, told to the plugin while the surface is
+// still there (the compositor's own leave would come for a surface already destroyed, which the plugin ignores).
+void LeaveFrame(const libdecor_frame* Frame) {
+  for (TDecorPointer& Pointer : DecorPointers) {
+    if (!Pointer.Focus || Pointer.FocusData != Frame) continue;
+    wl_proxy* Surface = Pointer.Focus;
+    Pointer.Focus = nullptr;
+    Pointer.FocusData = nullptr;
+    if (const auto Plugin = reinterpret_cast<TPointerLeave>(Pointer.PluginListener[1]))
+      Plugin(Pointer.Data, Pointer.Proxy, Pointer.Serial, Surface);
+  }
+}
 
 }  // namespace
 
@@ -125,15 +229,58 @@ int wl_proxy_add_listener(wl_proxy* Proxy, void (**Implementation)(void), void* 
   using TAdd = int (*)(wl_proxy*, void (**)(void), void*);
   static const TAdd Add = reinterpret_cast<TAdd>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
   if (!Add) return -1;
+  if (!Proxy) return Add(Proxy, Implementation, Data);
+  const void* Caller = __builtin_return_address(0);
+  const char* Class = wl_proxy_get_class(Proxy);
+  // An address used again is a new toplevel or pointer: what was known of the old one is gone with it.
   // SDL 3's own toplevels (under sdl2-compat, whose calls CalledBySdl owns too) float at their own size already.
-  if (!Proxy || std::strcmp(wl_proxy_get_class(Proxy), "xdg_toplevel") != 0 ||
-      wl_proxy_get_version(Proxy) > XdgToplevelTwoEvents || !(RunningSdl() < Sdl3Underneath) ||
-      !CalledBySdl(__builtin_return_address(0)))
-    return Add(Proxy, Implementation, Data);
-  // An address used again is a new toplevel: what was known of the old one is gone with it.
-  if (TToplevel* Old = ToplevelOf(Proxy)) *Old = TToplevel{Proxy, Implementation};
-  else Toplevels.push_back(TToplevel{Proxy, Implementation});
-  return Add(Proxy, const_cast<void (**)(void)>(ToplevelListener), Data);
+  if (std::strcmp(Class, "xdg_toplevel") == 0 && wl_proxy_get_version(Proxy) <= XdgToplevelFourEvents &&
+      RunningSdl() < Sdl3Underneath && CalledBySdl(Caller)) {
+    if (TToplevel* Old = ToplevelOf(Proxy)) *Old = TToplevel{Proxy, Implementation};
+    else Toplevels.push_back(TToplevel{Proxy, Implementation});
+    return Add(Proxy, const_cast<void (**)(void)>(ToplevelListener), Data);
+  }
+  if (std::strcmp(Class, "wl_pointer") == 0 && wl_proxy_get_version(Proxy) <= WlPointerFiveEvents &&
+      CalledByDecorPlugin(Caller)) {
+    if (TDecorPointer* Old = DecorPointerOf(Proxy)) *Old = TDecorPointer{Proxy, Implementation, Data};
+    else DecorPointers.push_back(TDecorPointer{Proxy, Implementation, Data});
+    return Add(Proxy, const_cast<void (**)(void)>(DecorPointerListener), Data);
+  }
+  return Add(Proxy, Implementation, Data);
+}
+
+// Symptom: after a dialog was answered with the pointer on its title bar or its shadow, the game died of SIGSEGV in
+// libdecor's GTK plugin at the pointer's next event (update_local_cursor, from pointer_motion, in SDL's event pump;
+// every run of 16 rounds of e2e.wayland.weston_dialog_rounds on weston). The plugin notes the surface the pointer is on
+// and lets go of it only on the compositor's leave; a frame destroyed under the pointer takes its surfaces with it,
+// the compositor's leave then names no surface and is ignored, and the plugin goes on reading the destroyed
+// surface and its freed frame. Serves: libdecor 0.2.2's GTK plugin (Debian 13) under every SDL 2 that frames
+// through libdecor and destroys a window's frame when it hides or destroys the window (SDL 2.32 does); not gated: a
+// leave told before the frame goes is what the compositor would have said. Shown by: e2e.wayland.weston_dialog_rounds.
+// Goes: when the oldest libdecor supported lets go of a destroyed frame's surfaces itself. It acts on SDL's calls
+// only, and only where the pointer's surface is one of the plugin's surfaces of that frame (their user data is the
+// frame, as both of libdecor's plugins set it).
+void libdecor_frame_unref(struct libdecor_frame* Frame) {
+  using TUnref = void (*)(struct libdecor_frame*);
+  static const TUnref Unref = reinterpret_cast<TUnref>(dlsym(RTLD_NEXT, "libdecor_frame_unref"));
+  if (!Unref) return;
+  if (Frame && CalledBySdl(__builtin_return_address(0))) LeaveFrame(Frame);
+  Unref(Frame);
+}
+
+// Symptom: when the compositor went away, the game ended through GDK's "Error reading events from display: Broken
+// pipe" and exit code 1, without a word of its own. libdecor's GTK plugin runs GTK's main loop, on a Wayland
+// connection of GTK's own, at the start of every libdecor_dispatch, which SDL calls first in each pump of its events:
+// GDK reads its own connection's end before SDL reads SDL's, and ends the program there. Serves: libdecor 0.2's GTK
+// plugin (Debian 13) under every SDL 2 that frames through libdecor; not gated: a connection still there is left
+// alone. Shown by: e2e.desktops.weston_killed. Goes: when GDK leaves a lost display to the program. The compositor
+// closes both connections as it ends, SDL's first (it was opened first): it shows as hung up before GTK's does.
+int libdecor_dispatch(struct libdecor* Context, int Timeout) {
+  using TDispatch = int (*)(struct libdecor*, int);
+  static const TDispatch Dispatch = reinterpret_cast<TDispatch>(dlsym(RTLD_NEXT, "libdecor_dispatch"));
+  if (!Dispatch) return -1;
+  if (CalledBySdl(__builtin_return_address(0))) CheckDisplay();
+  return Dispatch(Context, Timeout);
 }
 
 // libdecor's GTK plugin (Debian 13's libdecor-0-plugin-1-gtk, which SDL 3 and SDL 2.32 frame windows with where it is
