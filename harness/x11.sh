@@ -8,6 +8,11 @@ start_x() {
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_for "$E2E_START_SECONDS" wm_running || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+  # The X server's first key from XTEST switches the core keyboard to the XTEST device, and openbox, told that the
+  # keyboard's map changed, lets go of its key bindings and takes them again: a case's first key, Alt+F4 say, could
+  # reach the game in between. One key that nothing is bound to makes that switch now, and the probe below is framed
+  # only after openbox has dealt with it.
+  xdotool key Shift_L
   # openbox names itself the window manager before it handles windows; a window mapped in between may stay unmapped
   # for good, and SDL waits for its map without end. A probe window that openbox has framed says it is ready.
   local try

@@ -61,22 +61,25 @@ base() {
 }
 
 # Inside the stack's chroot, in a mount namespace of its own (its mounts go with it, and nothing of the machine's
-# can be reached through them once it ends), with a process namespace whose processes all end with it.
+# can be reached through them once it ends), with a process namespace whose processes all end with it. The chroot's
+# directory becomes that namespace's root, as a machine's root is a mount of its own: in a plain chroot, "/" is no
+# mount point (unshare --mount cannot make it private) and the kernel refuses user namespaces to a chrooted process,
+# and the game's tests take mount namespaces of their own, as root and as a user.
 inside() {
   local root=$1
   shift
   unshare --mount --pid --fork --propagation private /bin/bash -c '
     root=$1; shift
-    # The root a mount point of its own, as a machine'"'"'s root is: unshare --mount inside (a case'"'"'s own namespace)
-    # makes it private, which it cannot do to a mere directory.
-    mount --bind "$root" "$root" && mount -t proc proc "$root/proc" && mount -t sysfs sys "$root/sys" && mount --bind /dev "$root/dev" &&
+    mount --bind "$root" "$root" &&
+    mount -t proc proc "$root/proc" && mount -t sysfs sys "$root/sys" && mount --bind /dev "$root/dev" &&
       mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" && mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx" &&
       mount -t tmpfs shm "$root/dev/shm" && mount -t tmpfs tmp "$root/tmp" && mount -t tmpfs run "$root/run" || exit 1
     chmod 1777 "$root/tmp" "$root/dev/shm"
     # What a booted machine has in /run: the session lists of systemd-logind, which WirePlumber watches (without
     # them it gives up, and PipeWire has no default output).
     mkdir -p "$root"/run/systemd/{seats,sessions,users,machines} "$root/run/lock" "$root/run/user"
-    exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    cd "$root" && pivot_root . . && umount -l . || exit 1
+    exec chroot / /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive "$@"' inside "$root" "$@"
 }
 
