@@ -141,15 +141,17 @@ SANITIZER_TEST_TARGETS := unit_tests
 # key fuzzer, whose inputs play whole ticks (hundreds a second), longest; the readers try tens of thousands a second.
 FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
 
-# The plain build first; then, while its tests run, the fuzzer and sanitizer builds beside them as idle work
-# (SCHED_IDLE), which takes only the processor time the tests leave, so that even the cases that count ticks
-# beside them get the processors at once when they ask; once the tests are done, the builds go on at the lowest
-# normal priority. Then the fuzzers, and the sanitizer pass.
+# The plain build first; then, while its tests run, the fuzzer build, the fuzzers' seeds and the sanitizer build
+# beside them as idle work (SCHED_IDLE), which takes only the processor time the tests leave, so that even the cases
+# that count ticks get the processors at once when they ask; once the tests are done, what is left of that work goes
+# on at the lowest normal priority. Then the fuzzers, and the sanitizer pass.
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@mkdir -p $(BUILD)/logs; \
-	  nice -n 19 chrt --idle 0 $(MAKE) --no-print-directory fuzz-build sanitizer-build \
-	    SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)" >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
+	  { nice -n 19 chrt --idle 0 sh -c '$(MAKE) --no-print-directory fuzz-build && \
+	    QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz seeds" $(FUZZ_SEEDS) && \
+	    $(MAKE) --no-print-directory sanitizer-build SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)"'; } \
+	    >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
 	  QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
 	  bash cmake/beside.sh normal $$beside; \
 	  wait $$beside; beside_status=$$?; sed 's/: done in /: done beside the tests in /' $(BUILD)/logs/beside.log; \
@@ -281,18 +283,14 @@ fuzz-build: fuzz-deps
 
 # Runs every libFuzzer target side by side for FUZZ_SECONDS each.
 fuzz: fuzz-build
+	@$(FUZZ_SEEDS)
 	$(call RUN_FUZZERS,$(FUZZ_SECONDS),99)
 
 # The fuzzers of $(FUZZ_BUILD), each for its time in $(1) (a number for all, or NAME=SECONDS words), at most $(2) at
-# once, from the stored assets, the key seeds and games recorded by the soak's player; then a line for each.
+# once, from the seeds FUZZ_SEEDS makes; then a line for each.
+FUZZ_SEEDS = bash cmake/fuzzers.sh seeds $(FUZZ_BUILD)
 define RUN_FUZZERS
-@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
-@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
-@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
-@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
-@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
-  >/dev/null || exit 1; done
-@bash cmake/fuzzers.sh $(FUZZ_BUILD) $(2) $(1)
+@bash cmake/fuzzers.sh run $(FUZZ_BUILD) $(2) $(1)
 endef
 
 # A million ticks of the headless game with a random player under AddressSanitizer and UBSan.

@@ -1,13 +1,28 @@
 #!/bin/bash
-# Runs the libFuzzer targets of a fuzz build, each for its own time on a processor of its own: at most LANES at once,
-# the longest first, each lane running its share one after another; then a line for each with what it tried.
-#   fuzzers.sh FUZZ-BUILD LANES SECONDS|NAME=SECONDS...
+# The libFuzzer targets of a fuzz build: their seeds, and their runs, each for its own time on a processor of its
+# own, at most LANES at once, the longest first, each lane running its share one after another; then a line for each
+# with what it tried.
+#   fuzzers.sh seeds FUZZ-BUILD                          the stored assets, the key seeds, games recorded by the
+#                                                        soak's player (run from the tree's top)
+#   fuzzers.sh run FUZZ-BUILD LANES SECONDS|NAME=SECONDS...
 # One number gives every target that time; NAME=SECONDS words give each named target its own, and the others the
 # first plain number among them (none: 30).
 set -u
-BUILD=${1:?fuzz build directory}
-LANES=${2:?how many at once}
-shift 2
+ACTION=${1:?seeds or run}
+BUILD=${2:?fuzz build directory}
+if [ "$ACTION" = seeds ]; then
+  mkdir -p "$BUILD/seeds/dib_fuzz" "$BUILD/seeds/wave_fuzz" || exit 1
+  cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib "$BUILD/seeds/dib_fuzz/" || exit 1
+  cp src/assets/*.wav "$BUILD/seeds/wave_fuzz/" || exit 1
+  bash fuzz/keys_seeds.sh "$BUILD/seeds/keys_fuzz" || exit 1
+  for s in 1 2 3; do
+    "$BUILD/fuzz/keys_seed_recorder" "$BUILD/seeds/keys_fuzz/stages_$s" "$s" $((s * 3)) 2900 >/dev/null || exit 1
+  done
+  exit 0
+fi
+[ "$ACTION" = run ] || { echo "usage: fuzzers.sh seeds|run FUZZ-BUILD ..." >&2; exit 2; }
+LANES=${3:?how many at once}
+shift 3
 cd "$BUILD" || exit 1
 
 seconds_for() {
