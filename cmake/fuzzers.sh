@@ -64,11 +64,15 @@ done
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 
+# Where more run at once than there are processors, the report says so.
+at_once=$(awk '{ print $1 }' <<<"$plan" | sort -u | wc -l)
+where="on a processor of its own"
+((at_once > $(nproc))) && where="side by side with $((at_once - 1)) others on $(nproc) processor$( (($(nproc) > 1)) && echo s)"
 while read -r _ secs name; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$name.log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$name.log")
   if [ -n "$runs" ]; then
-    echo "$name: $runs inputs in $secs s on a processor of its own, $rate a second; corpus $(ls "corpus/$name" | wc -l)" \
+    echo "$name: $runs inputs in $secs s $where, $rate a second; corpus $(ls "corpus/$name" | wc -l)" \
       "inputs, the longest $(for c in "corpus/$name"/*; do wc -c <"$c"; done | sort -n | tail -1) bytes"
     grep -h '^keys_fuzz depth:' "$name.log" | sed 's/^/  /'
   else
