@@ -143,8 +143,9 @@ FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
 
 # The plain build first; then, while its tests run, the fuzzer build, the fuzzers' seeds and the sanitizer build
 # beside them as idle work (SCHED_IDLE), which takes only the processor time the tests leave, so that even the cases
-# that count ticks get the processors at once when they ask; once the tests are done, what is left of that work goes
-# on at the lowest normal priority. Then the fuzzers, and the sanitizer pass.
+# that count ticks get the processors at once when they ask, and the checks that measure an exit, ticks or a share
+# of a processor hold it still while they measure (harness/lib.sh); once the tests are done, what is left of that
+# work goes on at the lowest normal priority. Then the fuzzers, and the sanitizer pass.
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@mkdir -p $(BUILD)/logs; \
@@ -152,7 +153,8 @@ test: test-build
 	    QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz seeds" $(FUZZ_SEEDS) && \
 	    $(MAKE) --no-print-directory sanitizer-build SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)"'; } \
 	    >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
-	  QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
+	  E2E_BESIDE_PID=$$beside E2E_BESIDE_DIR=$(CURDIR)/$(BUILD)/logs/beside-holds \
+	    QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
 	  bash cmake/beside.sh normal $$beside; \
 	  wait $$beside; beside_status=$$?; sed 's/: done in /: done beside the tests in /' $(BUILD)/logs/beside.log; \
 	  [ $$status = 0 ] && [ $$beside_status = 0 ]

@@ -12,6 +12,7 @@ expect_exit_within() {
   local queued queued_ms=0 excused task tid counted=
   # Each thread's run-queue count at the start (a thread started later counts from 0), and its latest.
   local -A queued0=() queued_now=()
+  hold_beside
   for task in /proc/"$pid"/task/*/schedstat; do
     tid=${task%/schedstat} tid=${tid##*/}
     read -r _ queued _ 2>/dev/null <"$task" && queued0[$tid]=$queued counted=1
@@ -44,16 +45,19 @@ expect_exit_within() {
   wait "$pid"
   EXIT_CODE=$?
   EXIT_MS=$(elapsed_ms "$start")
+  release_beside
 }
 
 # The share of one core (per cent, one decimal) that the game, GAME_PID, takes over $1 seconds: its CPU time over the
 # wall time, as the kernel counts it.
 cpu_share() {
   local c0 c1 t0 t1
+  hold_beside
   read -r c0 _ <"/proc/$GAME_PID/schedstat"
   t0=$EPOCHREALTIME
   sleep "$1"
   read -r c1 _ <"/proc/$GAME_PID/schedstat"
   t1=$EPOCHREALTIME
+  release_beside
   awk -v c=$((c1 - c0)) -v w=$((${t1/./} - ${t0/./})) 'BEGIN { printf "%.1f", c / 10 / w }'
 }

@@ -123,6 +123,7 @@ screen_size() {
 # the spy on a busy machine takes nothing from the game's count.
 count_caption_writes() {
   local fifo spy fd line n=0 start left
+  hold_beside
   fifo=$(mktemp -u "$E2E_TMP/spy.XXXXXX")
   mkfifo "$fifo"
   stdbuf -oL xprop -spy -id "$1" _NET_WM_NAME >"$fifo" 2>/dev/null &
@@ -139,6 +140,7 @@ count_caption_writes() {
   wait "$spy" 2>/dev/null
   exec {fd}<&-
   rm -f "$fifo"
+  release_beside
   echo "$n"
 }
 
