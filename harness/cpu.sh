@@ -33,9 +33,15 @@ expect_exit_within() {
     excused=$((queued_ms > late_ms ? queued_ms : late_ms))
     ((excused > 9 * limit_ms)) && excused=$((9 * limit_ms))
     if (($(elapsed_ms "$start") > limit_ms + excused)); then
+      # Where each thread is, for what held the exit up when it was not the processor.
+      local threads=
+      for task in /proc/"$pid"/task/*; do
+        threads+=" $(cat "$task/comm" 2>/dev/null) ($(cut -d' ' -f3 "$task/stat" 2>/dev/null)"
+        threads+=" in $(cat "$task/wchan" 2>/dev/null));"
+      done
       fail "process $pid still running after $(($(elapsed_ms "$start") / 1000)).$(($(elapsed_ms "$start") % 1000 / 100)) s" \
         "($((limit_ms / 1000)) s allowed, plus $excused ms waiting for the processor:" \
-        "$queued_ms ms the process itself, $late_ms ms this check)"
+        "$queued_ms ms the process itself, $late_ms ms this check); its threads:$threads"
     fi
     lap=$EPOCHREALTIME
     sleep 0.01
