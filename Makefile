@@ -65,7 +65,7 @@ help:
 	  '  make uninstall      take away what make install with the same PREFIX and DESTDIR put in place' \
 	  '  make clean          remove $(BUILD)/, every build and what the targets below leave there' \
 	  'Test' \
-	  '  make test           every test, the fuzzers for 30 s, then the tests again under ASan + UBSan' \
+	  '  make test           every test, the fuzzers (30 s), then the unit tests again under ASan + UBSan' \
 	  '  make test-build     configure $(BUILD)/ with the tests (then cmake --build $(BUILD) builds them)' \
 	  '  make unit           the unit tests alone' \
 	  '  make sanitizer-build  the ASan + UBSan build of the game and its tests, in $(ASAN_BUILD)/' \
@@ -122,25 +122,42 @@ run: $(BUILD)/pellimore
 	$(BUILD)/pellimore $(ARGS)
 
 # Quiet unless something fails: a line per step, CTest's results as progress marks and a summary, and every failure
-# in full. The sanitizer pass runs the unit tests and the real-window cases again against the ASan + UBSan build.
+# in full.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
                  UBSAN_OPTIONS=print_stacktrace=1 E2E_TIME_SCALE=4
 
 # CTEST_ARGS go to both CTest runs, as in make test CTEST_ARGS='-E SomeCase'.
 CTEST_ARGS ?=
 
-# The plain build first; then, while its tests run, the fuzzer and sanitizer builds beside them at the lowest
-# priority, so that they take the processor time the tests leave and no test waits for them; then the fuzzers, and
-# the sanitizer pass.
+# The sanitizer pass: the unit tests and the real-window and sound cases again under ASan + UBSan (the fuzzers,
+# built with both, run the readers and the key handler over their corpora); the checks of the tree's layers and of
+# the asset maker run no code of the game's.
+SANITIZER_TESTS := -L 'unit|e2e' -E '^(assets_are_reproducible|layers|layers_check)$$'
+# What the sanitizer pass needs built: all of it (the game for the real-window cases).
+SANITIZER_TEST_TARGETS :=
+# make test's fuzzers, each on a processor of its own for its time, as many at once as there are processors: the
+# key fuzzer, whose inputs play whole ticks (hundreds a second), longest; the readers try tens of thousands a second.
+FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
+
+# The plain build first; then, while its tests run, the fuzzer build, the fuzzers' seeds and the sanitizer build
+# beside them as idle work (SCHED_IDLE), which takes only the processor time the tests leave, so that even the cases
+# that count ticks get the processors at once when they ask, and the checks that measure an exit, ticks or a share
+# of a processor hold it still while they measure (harness/lib.sh); once the tests are done, what is left of that
+# work goes on at the lowest normal priority. Then the fuzzers, and the sanitizer pass.
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@mkdir -p $(BUILD)/logs; \
-	  nice -n 19 $(MAKE) --no-print-directory fuzz-build sanitizer-build >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
-	  QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
+	  { nice -n 19 chrt --idle 0 sh -c '$(MAKE) --no-print-directory fuzz-build && \
+	    QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz seeds" $(FUZZ_SEEDS) && \
+	    $(MAKE) --no-print-directory sanitizer-build SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)"'; } \
+	    >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
+	  E2E_BESIDE_PID=$$beside E2E_BESIDE_DIR=$(CURDIR)/$(BUILD)/logs/beside-holds \
+	    QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
+	  bash cmake/beside.sh normal $$beside; \
 	  wait $$beside; beside_status=$$?; sed 's/: done in /: done beside the tests in /' $(BUILD)/logs/beside.log; \
 	  [ $$status = 0 ] && [ $$beside_status = 0 ]
-	$(call RUN_FUZZERS,30)
-	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) -L 'unit|e2e' $(CTEST_ARGS)
+	$(call RUN_FUZZERS,$(FUZZ_TEST_SECONDS),$(JOBS))
+	@$(SANITIZER_ENV) $(QUIET) ctest $(ASAN_BUILD) -j$(JOBS) $(SANITIZER_TESTS) $(CTEST_ARGS)
 
 # The README's set-up, the build and the tests of DISTROS_LABELS (default unit; 'unit e2e install' for all but the
 # fuzzers and the sanitizers) in a fresh chroot for each stack under build/distros/: Debian 12 (SDL 2.26), Debian 13
@@ -150,10 +167,12 @@ test-distros:
 	@$(MAKE) --no-print-directory deps PACKAGES="debootstrap"
 	@DISTROS_LABELS="$(DISTROS_LABELS)" JOBS=$(JOBS) bash tests/distros.sh
 
-# The ASan + UBSan build of the game and its tests.
+# The ASan + UBSan build of the game and its tests; SANITIZER_TARGETS names a part of it alone.
+SANITIZER_TARGETS ?=
 sanitizer-build: test-deps
 	@QUIET_LOG_DIR=$(ASAN_BUILD)/logs $(QUIET) step "sanitizer build" sh -c 'cmake -S . -B $(ASAN_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null && cmake --build $(ASAN_BUILD) -j$(JOBS)'
+	  -DCMAKE_BUILD_TYPE=Debug -DPELLIMORE_SANITIZE=ON >/dev/null && cmake --build $(ASAN_BUILD) -j$(JOBS) \
+	  $(if $(SANITIZER_TARGETS),--target $(SANITIZER_TARGETS))'
 
 # The unit tests alone.
 unit: test-build
@@ -240,33 +259,14 @@ fuzz-build: fuzz-deps
 
 # Runs every libFuzzer target side by side for FUZZ_SECONDS each.
 fuzz: fuzz-build
-	$(call RUN_FUZZERS,$(FUZZ_SECONDS))
+	@$(FUZZ_SEEDS)
+	$(call RUN_FUZZERS,$(FUZZ_SECONDS),99)
 
-# The fuzzers of $(FUZZ_BUILD) side by side for $(1) seconds each, from the stored assets, the key seeds and games
-# recorded by the soak's player; then a line for each.
+# The fuzzers of $(FUZZ_BUILD), each for its time in $(1) (a number for all, or NAME=SECONDS words), at most $(2) at
+# once, from the seeds FUZZ_SEEDS makes; then a line for each.
+FUZZ_SEEDS = bash cmake/fuzzers.sh seeds $(FUZZ_BUILD)
 define RUN_FUZZERS
-@mkdir -p $(FUZZ_BUILD)/seeds/dib_fuzz $(FUZZ_BUILD)/seeds/wave_fuzz
-@cp src/assets/hero.dib src/assets/hero_big.dib src/assets/titel.dib $(FUZZ_BUILD)/seeds/dib_fuzz/
-@cp src/assets/*.wav $(FUZZ_BUILD)/seeds/wave_fuzz/
-@bash fuzz/keys_seeds.sh $(FUZZ_BUILD)/seeds/keys_fuzz
-@for s in 1 2 3; do $(FUZZ_BUILD)/fuzz/keys_seed_recorder $(FUZZ_BUILD)/seeds/keys_fuzz/stages_$$s $$s $$((s * 3)) 2900 \
-  >/dev/null || exit 1; done
-@# A key fuzzer's input plays at most 32 ticks from its start: a header and fifty records hold more than that.
-@cd $(FUZZ_BUILD) && pids= && for f in fuzz/*_fuzz; do \
-  n=$$(basename $$f); case $$n in keys_fuzz) len=-max_len=104 ;; *) len=-max_len=30000 ;; esac; \
-  mkdir -p corpus/$$n seeds/$$n; \
-  ./$$f corpus/$$n seeds/$$n -max_total_time=$(1) $$len -artifact_prefix=$$n- \
-    -print_final_stats=1 >$$n.log 2>&1 & pids="$$pids $$!"; \
-done; status=0; for p in $$pids; do wait $$p || status=1; done; \
-for f in fuzz/*_fuzz; do n=$$(basename $$f); \
-  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$n.log); \
-  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$n.log); \
-  if [ -n "$$runs" ]; then \
-    echo "$$n: $$runs inputs in $(1) s, $$rate a second; corpus $$(ls corpus/$$n | wc -l) inputs," \
-      "the longest $$(for c in corpus/$$n/*; do wc -c <"$$c"; done | sort -n | tail -1) bytes"; \
-    grep -h '^keys_fuzz depth:' $$n.log | sed 's/^/  /'; \
-  else echo "$$n: FAILED, its log ($(FUZZ_BUILD)/$$n.log) but for the progress lines:"; grep -v '^#[0-9]' $$n.log; fi; \
-done; exit $$status
+@bash cmake/fuzzers.sh run $(FUZZ_BUILD) $(2) $(1)
 endef
 
 # A million ticks of the headless game with a random player under AddressSanitizer and UBSan.

@@ -44,6 +44,41 @@ check_sanitizer_reports() {
   return $((found == 0 ? 0 : 1))
 }
 
+# The work make test runs beside the suite (E2E_BESIDE_PID, the process that started it; E2E_BESIDE_DIR, where the
+# holds are kept), held still while a check measures how promptly or how often something happens: idle work though
+# it is, a link beside an exit held it up by a second on two processors. Each case holding it leaves a file named by
+# its process; the last to let go starts the work again. Nested holds of one case count once.
+E2E_BESIDE_HOLDS=0
+beside_signal() {
+  local pids
+  pids=$(ps -e -o pid=,ppid= | awk -v root="$E2E_BESIDE_PID" '
+    { parent[$1] = $2 }
+    END { want[root] = 1
+          do { more = 0; for (p in parent) if (!(p in want) && (parent[p] in want)) { want[p] = 1; more = 1 } } while (more)
+          for (p in want) print p }')
+  kill -"$1" $pids 2>/dev/null
+}
+hold_beside() {
+  [ -n "${E2E_BESIDE_PID:-}" ] && [ -n "${E2E_BESIDE_DIR:-}" ] || return 0
+  E2E_BESIDE_HOLDS=$((E2E_BESIDE_HOLDS + 1))
+  ((E2E_BESIDE_HOLDS == 1)) || return 0
+  mkdir -p "$E2E_BESIDE_DIR"
+  { flock 9; touch "$E2E_BESIDE_DIR/hold.$$"; beside_signal STOP; } 9>"$E2E_BESIDE_DIR/lock"
+}
+release_beside() {
+  ((E2E_BESIDE_HOLDS > 0)) || return 0
+  E2E_BESIDE_HOLDS=$((E2E_BESIDE_HOLDS - 1))
+  ((E2E_BESIDE_HOLDS == 0)) || return 0
+  local f
+  {
+    flock 9
+    rm -f "$E2E_BESIDE_DIR/hold.$$"
+    # The holds of cases that ended without letting go (a case killed at its limit) hold nothing.
+    for f in "$E2E_BESIDE_DIR"/hold.*; do [ -e "$f" ] && ! kill -0 "${f##*.}" 2>/dev/null && rm -f "$f"; done
+    compgen -G "$E2E_BESIDE_DIR/hold.*" >/dev/null || beside_signal CONT
+  } 9>"$E2E_BESIDE_DIR/lock"
+}
+
 # Ends every process started here, newest first, each gone before the next is asked: a game still ending when its
 # X server went away would end on the lost display instead.
 end_all() {
@@ -64,6 +99,7 @@ e2e_finish() {
 
 e2e_cleanup() {
   local status=$?
+  ((E2E_BESIDE_HOLDS > 0)) && E2E_BESIDE_HOLDS=1 && release_beside
   e2e_finish || status=1
   rm -rf "$E2E_TMP"
   exit "$status"

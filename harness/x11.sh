@@ -145,10 +145,14 @@ ticks_so_far() {
 
 # Counts the ticks of the game (started with -fps) during $1 seconds by the run's clock.
 count_ticks() {
-  local before start=$EPOCHREALTIME
+  local before start n
+  hold_beside
+  start=$EPOCHREALTIME
   before=$(ticks_so_far)
   sleep_until "$start" $(($1 * 1000))
-  echo $(($(ticks_so_far) - before))
+  n=$(($(ticks_so_far) - before))
+  release_beside
+  echo "$n"
 }
 
 # Marks the moment from which tick_spy_count counts the game's ticks (a game started with -fps).
