@@ -1,5 +1,6 @@
 // SDL's reasons said when the memory has run out: in processes of the test binary's own, under a limited address space.
 #include "Classes.h"
+#include "linux/Sdl226Guards.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -69,11 +70,18 @@ protected:
   }
 };
 
-// A thread that has said no reason before has no room for one: SDL 2.26 then gives null for its reason, and a line
-// made of that crashed the game. It is SDL's "Out of memory", which ends the program with that line and exit code 1.
-TEST_F(SDLReasonTest, AReasonWithNoRoomForItIsOutOfMemoryAndTheProgramsLastLine) {
-  EXPECT_EXIT(SayAFailureWithNoMemoryLeft([] { SDL_ClearError(); }), ::testing::ExitedWithCode(1),
-              "^pellimore: Cannot open the font: Out of memory\n$");
+// A thread that has said no reason before has no room for one, and whatever SDL answers then, the game says one line
+// and does not crash. On SDL 2 (2.26 and 2.32.4 measured) the reason is SDL's "Out of memory" (2.26 gives null, and a
+// line made of that crashed the game), which ends the program with that line and exit code 1. SDL 3 (under
+// sdl2-compat, 2.32.54 on SDL 3.2 measured) makes a thread's record only when a reason is set, sets none when it has no
+// memory for the record, and then gives an empty reason, not null: the line ends at the colon and the game goes on.
+TEST_F(SDLReasonTest, AReasonWithNoRoomForItIsOneLineAndNoCrash) {
+  if (RunningSdl() < Sdl3Underneath)
+    EXPECT_EXIT(SayAFailureWithNoMemoryLeft([] { SDL_ClearError(); }), ::testing::ExitedWithCode(1),
+                "^pellimore: Cannot open the font: Out of memory\n$");
+  else
+    EXPECT_EXIT(SayAFailureWithNoMemoryLeft([] { SDL_ClearError(); }), ::testing::ExitedWithCode(0),
+                "^pellimore: Cannot open the font: \n$");
 }
 
 // A thread that kept room for SDL's reasons while there was memory hears the reason itself, and goes on. (Without
