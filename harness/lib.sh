@@ -56,7 +56,9 @@ beside_signal() {
     END { want[root] = 1
           do { more = 0; for (p in parent) if (!(p in want) && (parent[p] in want)) { want[p] = 1; more = 1 } } while (more)
           for (p in want) print p }')
+  # A process of that work may have ended since ps listed it: no failure of the case's.
   kill -"$1" $pids 2>/dev/null
+  return 0
 }
 hold_beside() {
   [ -n "${E2E_BESIDE_PID:-}" ] && [ -n "${E2E_BESIDE_DIR:-}" ] || return 0
@@ -77,6 +79,7 @@ release_beside() {
     for f in "$E2E_BESIDE_DIR"/hold.*; do [ -e "$f" ] && ! kill -0 "${f##*.}" 2>/dev/null && rm -f "$f"; done
     compgen -G "$E2E_BESIDE_DIR/hold.*" >/dev/null || beside_signal CONT
   } 9>"$E2E_BESIDE_DIR/lock"
+  return 0
 }
 
 # Ends every process started here, newest first, each gone before the next is asked: a game still ending when its
