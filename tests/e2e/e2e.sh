@@ -12,25 +12,6 @@ PELLIMORE=${2:?path to the game}
 TEST_PAD=${3:-}
 [ -x "$PELLIMORE" ] || fail "no game at $PELLIMORE"
 
-# The background picture's colours, and what the status strip (minus 50, 60, 70) and a trail square (minus 90) make
-# of them.
-BG_COLOURS="0,93,40 0,100,47 2,103,45 24,105,35 3,111,48 2,119,50 16,117,48 33,120,35 55,119,28 53,131,31
-82,126,23 85,138,23 120,141,13 152,148,11 199,160,5 255,176,0"
-
-# Share (in per cent) of the pixels from ($2,$3) to ($4,$5) of screenshot $1, relative to (OX, OY), whose colour is
-# a background colour, or the colour of a sugar cube, red stone or yellow stone, lowered by ($6, $7, $8).
-share_of_background() {
-  awk -v ox="$OX" -v oy="$OY" -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" -v dr="$6" -v dg="$7" -v db="$8" \
-    -v colours="$BG_COLOURS" '
-    function sub0(v, d) { return v - d < 0 ? 0 : v - d }
-    BEGIN {
-      n = split(colours " 255,255,255 255,30,10 255,255,0", c, /[ \n]+/)
-      for (i = 1; i <= n; i++) { split(c[i], v, ","); ok[sub0(v[1], dr) " " sub0(v[2], dg) " " sub0(v[3], db)] = 1 }
-    }
-    $1 >= x0 + ox && $1 <= x1 + ox && $2 >= y0 + oy && $2 <= y1 + oy { all++; if (($3 " " $4 " " $5) in ok) hit++ }
-    END { print all ? int(hit * 100 / all) : 0 }' "$1.txt"
-}
-
 # The window's outer frame is centred on the screen, within the frame's own thickness.
 expect_centred() {
   local extents left right top bottom fx fy fw fh
@@ -128,12 +109,6 @@ start_game_on_clear_row() {
     expect_exit_within "$GAME_PID" 2
   done
   fail "no board with a clear row in $attempt tries"
-}
-
-# Length of the white run of row $2 from x = 150 on.
-bar_length() {
-  awk -v ox="$OX" -v oy="$OY" -v y="$2" '$2 == y + oy && $1 >= ox + 150 { row[$1 - ox] = ($3 " " $4 " " $5) }
-    END { n = 0; while ((150 + n) in row && row[150 + n] == "255 255 255") n++; print n }' "$1.txt"
 }
 
 case_play() {

@@ -74,33 +74,10 @@ ready_shot() {
   shot_view_when "$1" 130 25 "0 192 0"
 }
 
-# The background picture's colours, and what the status strip and a trail square make of them (as e2e.sh has them).
-BG_COLOURS="0,93,40 0,100,47 2,103,45 24,105,35 3,111,48 2,119,50 16,117,48 33,120,35 55,119,28 53,131,31
-82,126,23 85,138,23 120,141,13 152,148,11 199,160,5 255,176,0"
-
-# Share (in per cent) of the pixels from ($2,$3) to ($4,$5) of screenshot $1, relative to (OX, OY), whose colour is
-# a background colour, or an item's, lowered by ($6, $7, $8).
-share_of_background() {
-  awk -v ox="$OX" -v oy="$OY" -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" -v dr="$6" -v dg="$7" -v db="$8" \
-    -v colours="$BG_COLOURS" '
-    function sub0(v, d) { return v - d < 0 ? 0 : v - d }
-    BEGIN {
-      n = split(colours " 255,255,255 255,30,10 255,255,0", c, /[ \n]+/)
-      for (i = 1; i <= n; i++) { split(c[i], v, ","); ok[sub0(v[1], dr) " " sub0(v[2], dg) " " sub0(v[3], db)] = 1 }
-    }
-    $1 >= x0 + ox && $1 <= x1 + ox && $2 >= y0 + oy && $2 <= y1 + oy { all++; if (($3 " " $4 " " $5) in ok) hit++ }
-    END { print all ? int(hit * 100 / all) : 0 }' "$1.txt"
-}
-
-# Length of the white run of row $2 from x = 150 on: the energy bar.
-bar_length() {
-  awk -v ox="$OX" -v oy="$OY" -v y="$2" '$2 == y + oy && $1 >= ox + 150 { row[$1 - ox] = ($3 " " $4 " " $5) }
-    END { n = 0; while ((150 + n) in row && row[150 + n] == "255 255 255") n++; print n }' "$1.txt"
-}
-
 # Counts the caption writes of window $1 during $2 seconds by the run's clock: with -fps the game rewrites it on
-# every tick, and Wine's window carries each write (the frame probe cannot be preloaded into a Windows program). The count starts once the spy listens (it first prints the value it finds), so that a slow start of
-# the spy on a busy machine takes nothing from the game's count.
+# every tick, and Wine's window carries each write (the frame probe cannot be preloaded into a Windows program).
+# The count starts once the spy listens (it first prints the value it finds), so that a slow start of the spy on a
+# busy machine takes nothing from the game's count.
 count_caption_writes() {
   local fifo spy fd line n=0 start left
   fifo=$(mktemp -u "$E2E_TMP/spy.XXXXXX")
