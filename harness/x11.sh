@@ -109,6 +109,23 @@ game_window() {
 
 game_focused() { [ "$(xdotool getwindowfocus)" = "$GAME_WIN" ]; }
 
+# After a dialog closes the window manager gives the keyboard back to the game; on a loaded machine that can take
+# seconds. The game's timer runs only while it has the focus, so a case that counts ticks waits for it first, and
+# says so if it never comes, rather than counting a paused game's ticks.
+wait_for_game_focus() {
+  wait_for 10 game_focused && return 0
+  xdotool windowactivate --sync "$GAME_WIN" 2>/dev/null
+  wait_for 5 game_focused || fail "$1: the game's window did not get the focus back (it is $(xdotool getwindowfocus))"
+}
+
+# The seconds since the game last set its caption (with -fps: since its last tick), for a failure's message.
+since_last_caption() {
+  local last
+  last=$(tail -1 "$GAME_CAPTIONS" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$last" ] || { echo "no caption yet"; return; }
+  awk -v t="$last" -v now="$(date +%s%6N)" 'BEGIN { printf "last caption %.1f s ago", (now - t) / 1e6 }'
+}
+
 # A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
 # keeps a closed dialog's window, unmapped, for the next one: only a viewable one is open.
 dialog_window() {

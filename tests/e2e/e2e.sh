@@ -371,10 +371,10 @@ case_dialog_keys() {
     slow_until_warning
     start_busy_loops
     answer_dialog Warnung "$answer"
-    wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+    wait_for_game_focus "after $answer closed the warning"
     local ticks
     ticks=$(count_ticks 1)
-    ((ticks > 0)) || fail "no ticks after $answer closed the warning"
+    ((ticks > 0)) || fail "no ticks after $answer closed the warning ($(since_last_caption); caption $(xdotool getwindowname "$GAME_WIN"))"
     note "$answer closed the warning; $ticks ticks in the second after it"
     press Escape
     expect_exit_within "$GAME_PID" 10
@@ -423,7 +423,7 @@ case_warning() {
   ((ticks == 0)) || fail "$ticks ticks while the warning was open"
   press space
   wait_for 3 no_dialog Warnung || fail "Space did not close the warning"
-  wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+  wait_for_game_focus "after Space closed the warning"
   ticks=$(count_ticks 2)
   note "$ticks ticks in the 2 s after the warning; caption $(xdotool getwindowname "$GAME_WIN")"
   ((ticks >= 30 && ticks <= 64)) || fail "play did not go on at about 30 ticks a second ($ticks in 2 s)"
@@ -451,9 +451,9 @@ case_held_keys() {
     wait_for 3 dialog_focused || fail "the warning does not have the focus"
     press "$key"
     wait_for 3 no_dialog Warnung || fail "a fresh $key did not close the warning"
-    wait_for 3 game_focused || xdotool windowactivate --sync "$GAME_WIN"
+    wait_for_game_focus "after $key closed the warning"
     ticks=$(count_ticks 1)
-    ((ticks > 0)) || fail "no ticks after $key closed the warning"
+    ((ticks > 0)) || fail "no ticks after $key closed the warning ($(since_last_caption); caption $(xdotool getwindowname "$GAME_WIN"))"
     note "$key held as the warning opened, $WARN_MS ms into play, left it open; a fresh one closed it ($ticks ticks in the second after)"
     press Escape
     expect_exit_within "$GAME_PID" 10
