@@ -86,7 +86,10 @@ void TApplication::Initialize() {
     return Terminate(1);
   }
   InstallDesktopHandlers(TVideoStart::BeforeInit);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  // No timer subsystem: the frame timer reads SDL's millisecond clock, which needs none, and SDL's timer thread would
+  // make the process threaded before the video starts, so that every stdio read of Xlib's (its input method reads the
+  // locale's Compose table a character at a time) takes a lock: about 4 ms of the start.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     SaySDLError("cannot open the display");
     return Terminate(1);
   }
