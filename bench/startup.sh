@@ -84,10 +84,12 @@ read -r wm _ wmax < <(awk '{ print $1 }' "$E2E_TMP/start_wait" | middle)
 read -r dm dn dmax < <(awk '{ print $1 }' "$E2E_TMP/dummy" | middle)
 row "start-up: exec to the first presented picture, median / max of $RUNS (ms)" "$gm / $gmax" "$fm / $fmax" \
   "$(ratio "$gm" "$fm")" "$gn" "≤ 100" "$gm"
+# The game's first tick comes at once (its timer takes the schedule as started one Interval before), so the floor of
+# the stack without the wait is the one it is held to; the one with the wait is kept for the comparison with before.
 row "start-up beside floor_start (SDL's video, the same window, the board shown), median / max of $RUNS (ms)" \
-  "$gm / $gmax" "$sm / $smax" "$(ratio "$gm" "$sm")" "" ""
-row "start-up beside floor_start whose first frame waits one Interval ($INTERVAL ms), as the game's timer" \
-  "$gm / $gmax" "$wm / $wmax" "$(ratio "$gm" "$wm")" "$(ratio "$gn" "$wm")" "≤ 1.15"
+  "$gm / $gmax" "$sm / $smax" "$(ratio "$gm" "$sm")" "$(ratio "$gn" "$sm")" "≤ 1.15"
+row "start-up beside floor_start whose first frame waits one Interval ($INTERVAL ms), as the game's timer once did" \
+  "$gm / $gmax" "$wm / $wmax" "$(ratio "$gm" "$wm")" "" ""
 row "start-up (dummy sound driver): exec to the first presented picture, median / max of $RUNS (ms)" \
   "$dm / $dmax" "" "" "$dn" "≤ 100" "$dm"
 if [ -n "$OTHER" ]; then
