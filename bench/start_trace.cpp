@@ -107,6 +107,13 @@ SDL_Surface* SDL_LoadBMP_RW(SDL_RWops* From, int Free) {
   return F(From, Free);
 }
 
+// The window's own surface, made at its first asking (a shared-memory image on X11).
+SDL_Surface* SDL_GetWindowSurface(SDL_Window* Window) {
+  static const auto F = Real<SDL_Surface* (*)(SDL_Window*)>("SDL_GetWindowSurface");
+  TSpan S("windowsurface");
+  return F(Window);
+}
+
 SDL_Window* SDL_CreateWindow(const char* Title, int X, int Y, int W, int H, Uint32 Flags) {
   static const auto F = Real<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
   TSpan S("window");

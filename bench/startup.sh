@@ -4,6 +4,8 @@
 # and enlargement) and floor_start.cpp (SDL's video, the same window, the board shown), the latter also with its first
 # frame one timer Interval after its start, as the game's first tick comes. RUNS starts of each, taken in turns.
 # Prints table rows. Usage: startup.sh [PELLIMORE] [BENCH-DIR] [RUNS]
+#   STARTUP_OTHER names another build of the game (an earlier one) started in the same turns, for a before and after
+#   measured side by side: its rows follow, beside the same floors.
 # The frame's moment comes from harness/frame_probe.so, preloaded into each; the exec's from the shell just before it
 # replaces itself with the program.
 set -u
@@ -43,9 +45,12 @@ start_once() {
   expect_exit_within "$pid" 3
 }
 
-: >"$E2E_TMP/game" >"$E2E_TMP/floor" >"$E2E_TMP/start" >"$E2E_TMP/start_wait" >"$E2E_TMP/dummy"
+: >"$E2E_TMP/game" >"$E2E_TMP/floor" >"$E2E_TMP/start" >"$E2E_TMP/start_wait" >"$E2E_TMP/dummy" >"$E2E_TMP/other"
+OTHER=${STARTUP_OTHER:-}
+[ -z "$OTHER" ] || [ -x "$OTHER" ] || fail "STARTUP_OTHER: no program $OTHER"
 for ((i = 0; i < RUNS; i++)); do
   start_once game "$i" "$PELLIMORE" -slow >>"$E2E_TMP/game"
+  [ -z "$OTHER" ] || start_once other "$i" "$OTHER" -slow >>"$E2E_TMP/other"
   start_once floor "$i" "$BENCH/floor" -slow >>"$E2E_TMP/floor"
   start_once start "$i" "$BENCH/floor_start" >>"$E2E_TMP/start"
   start_once start_wait "$i" "$BENCH/floor_start" "$INTERVAL" >>"$E2E_TMP/start_wait"
@@ -79,12 +84,23 @@ read -r wm _ wmax < <(awk '{ print $1 }' "$E2E_TMP/start_wait" | middle)
 read -r dm dn dmax < <(awk '{ print $1 }' "$E2E_TMP/dummy" | middle)
 row "start-up: exec to the first presented picture, median / max of $RUNS (ms)" "$gm / $gmax" "$fm / $fmax" \
   "$(ratio "$gm" "$fm")" "$gn" "≤ 100" "$gm"
+# The game's first tick comes at once (its timer takes the schedule as started one Interval before), so the floor of
+# the stack without the wait is the one it is held to; the one with the wait is kept for the comparison with before.
 row "start-up beside floor_start (SDL's video, the same window, the board shown), median / max of $RUNS (ms)" \
-  "$gm / $gmax" "$sm / $smax" "$(ratio "$gm" "$sm")" "" ""
-row "start-up beside floor_start whose first frame waits one Interval ($INTERVAL ms), as the game's timer" \
-  "$gm / $gmax" "$wm / $wmax" "$(ratio "$gm" "$wm")" "$(ratio "$gn" "$wm")" "≤ 1.15"
+  "$gm / $gmax" "$sm / $smax" "$(ratio "$gm" "$sm")" "$(ratio "$gn" "$sm")" "≤ 1.15"
+row "start-up beside floor_start whose first frame waits one Interval ($INTERVAL ms), as the game's timer once did" \
+  "$gm / $gmax" "$wm / $wmax" "$(ratio "$gm" "$wm")" "" ""
 row "start-up (dummy sound driver): exec to the first presented picture, median / max of $RUNS (ms)" \
   "$dm / $dmax" "" "" "$dn" "≤ 100" "$dm"
+if [ -n "$OTHER" ]; then
+  read -r om _ omax < <(awk '{ print $1 }' "$E2E_TMP/other" | middle)
+  read -r oh < <(awk '{ print $2 }' "$E2E_TMP/other" | sort -g | tail -1)
+  row "the other build ($OTHER), in the same turns: exec to the first presented picture, median / max of $RUNS (ms)" \
+    "$om / $omax" "$fm / $fmax" "$(ratio "$om" "$fm")" "" ""
+  row "the other build beside floor_start, median / max of $RUNS (ms)" "$om / $omax" "$sm / $smax" \
+    "$(ratio "$om" "$sm")" "" ""
+  row "the other build: peak resident set at the first picture (VmHWM, MB)" "$((oh / 1024))" "" "" 0 ""
+fi
 read -r gh < <(awk '{ print $2 }' "$E2E_TMP/game" | sort -g | tail -1)
 read -r fh < <(awk '{ print $2 }' "$E2E_TMP/floor" | sort -g | tail -1)
 row "memory: peak resident set at the first picture (VmHWM, MB)" "$((gh / 1024))" "$((fh / 1024))" \

@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
     // The program's icon resource, shown by the window system for the program and its window.
     Application->Icon = MAINICON_ico.Bytes();
 
-    // The last --scale= given; without one the desktop's scale, asked once the display is open.
+    // The last --scale= given; without one the desktop's scale, asked once the window exists, before it is shown.
     Application->Scale = Options.Scale;
     Application->Initialize();
     if (Application->Terminated()) return Application->ExitCode();

@@ -21,7 +21,7 @@ TEST(DesktopOffTheWindowSystems, EveryCallAnswersForNoneAndSaysNothing) {
   ASSERT_NE(Window, nullptr) << SDL_GetError();
   TCapturedStderr Captured;
   InstallDesktopHandlers(TVideoStart::AfterInit);
-  EXPECT_EQ(DesktopScale(), 1);
+  EXPECT_EQ(DesktopScale(Window), 1);
   for (const std::int32_t Sym : {SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_SPACE, SDLK_a})
     EXPECT_FALSE(KeyDownNow(Window, Sym)) << Sym;
   EXPECT_TRUE(ReleasedByWindowManager(Window));

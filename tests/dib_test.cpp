@@ -198,6 +198,77 @@ TEST(Dib, NarrowIndexedSurfacesBecomeABytePerPixel) {
   SDL_FreeSurface(Eight);
 }
 
+// SDL's own reading of a whole packed DIB, its colour table made full as the reader gives it: what 1- and 4-bit
+// bitmaps decoded to when SDL unpacked every row.
+SDL_Surface* SdlsOwnReading(TBytes Packed) {
+  const std::uint32_t HeaderSize = Packed[0] | Packed[1] << 8;
+  const std::uint32_t Bits = HeaderSize == 12 ? Packed[10] : Packed[14];
+  const std::uint32_t Used = HeaderSize == 12 ? 0 : Packed[32] | Packed[33] << 8;
+  const std::size_t EntrySize = HeaderSize == 12 ? 3 : 4, Full = std::size_t(1) << Bits;
+  const std::size_t Entries = Used ? Used : Full;
+  Bytes File{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0};
+  Put32(File, std::uint32_t(14 + HeaderSize + Full * EntrySize));
+  File.insert(File.end(), Packed.begin(), Packed.begin() + HeaderSize + Entries * EntrySize);
+  if (HeaderSize == 40) Set32(File, 14 + 32, std::uint32_t(Full));
+  File.resize(File.size() + (Full - Entries) * EntrySize, 0);
+  File.insert(File.end(), Packed.begin() + HeaderSize + Entries * EntrySize, Packed.end());
+  Set32(File, 2, std::uint32_t(File.size()));
+  SDL_Surface* S = SDL_LoadBMP_RW(SDL_RWFromConstMem(File.data(), int(File.size())), 1);
+  return S ? WithBytePixels(S) : nullptr;
+}
+
+// 1- and 4-bit bitmaps are unpacked by the reader, not SDL: the surface is SDL's own reading's, pixel for pixel, with
+// its format, palette (entries and their number) and settings, whatever the width's padding, the rows' order, the
+// header's kind or the number of colours stored; the background too.
+TEST(Dib, NarrowBitmapsDecodeAsSdlReadsThem) {
+  std::vector<std::pair<std::string, Bytes>> Cases;
+  std::uint32_t Seed = 12345;
+  const auto Next = [&Seed] { return (Seed = Seed * 1103515245 + 12345) >> 16; };
+  for (const std::uint32_t Bits : {1u, 4u})
+    for (const std::uint32_t Header : {40u, 12u})
+      for (const std::int32_t Width : {1, 2, 3, 7, 8, 9, 31, 33})
+        for (const std::int32_t Height : {1, 3, -3}) {
+          if (Header == 12 && Height < 0) continue;
+          const std::uint32_t Used = Header == 40 && Bits == 4 && Width % 2 ? 5 : 0;
+          TBitmap M{Header, Width, Height, Bits, 0, Used, {}, {}, {}};
+          for (std::uint32_t I = 0; I < (Used ? Used : 1u << Bits); ++I) M.Table.push_back(Next() & 0xFFFFFF);
+          M.Pixels.resize(std::size_t((Width * std::int32_t(Bits) + 31) / 32 * 4 * std::abs(Height)));
+          for (auto& Byte : M.Pixels) Byte = std::uint8_t(Next());
+          Cases.emplace_back(std::to_string(Bits) + " bits, header " + std::to_string(Header) + ", " +
+                                 std::to_string(Width) + " x " + std::to_string(Height),
+                             Packed(M));
+        }
+  Cases.emplace_back("the background", Bytes(test_bg_dib.Bytes().begin() + 5, test_bg_dib.Bytes().end()));
+  for (const auto& [Name, Bitmap] : Cases) {
+    SCOPED_TRACE(Name);
+    SDL_Surface* Own = SdlsOwnReading(Bitmap);
+    ASSERT_NE(Own, nullptr) << SDL_GetError();
+    const auto P = ReadPackedDIB(Bitmap);
+    ASSERT_NE(P, nullptr);
+    const SDL_Surface* S = P->Surface();
+    ASSERT_EQ(S->w, Own->w);
+    ASSERT_EQ(S->h, Own->h);
+    EXPECT_EQ(S->format->format, Own->format->format);
+    ASSERT_NE(S->format->palette, nullptr);
+    ASSERT_EQ(S->format->palette->ncolors, Own->format->palette->ncolors);
+    for (int I = 0; I < Own->format->palette->ncolors; ++I) {
+      const SDL_Color Got = S->format->palette->colors[I], Want = Own->format->palette->colors[I];
+      EXPECT_TRUE(Got.r == Want.r && Got.g == Want.g && Got.b == Want.b && Got.a == Want.a) << "entry " << I;
+    }
+    SDL_BlendMode GotBlend, WantBlend;
+    SDL_GetSurfaceBlendMode(const_cast<SDL_Surface*>(S), &GotBlend);
+    SDL_GetSurfaceBlendMode(Own, &WantBlend);
+    EXPECT_EQ(GotBlend, WantBlend);
+    EXPECT_EQ(SDL_HasColorKey(const_cast<SDL_Surface*>(S)), SDL_HasColorKey(Own));
+    int Differ = 0;
+    for (int Y = 0; Y < S->h; ++Y)
+      Differ += std::memcmp(static_cast<const std::uint8_t*>(S->pixels) + Y * S->pitch,
+                            static_cast<const std::uint8_t*>(Own->pixels) + Y * Own->pitch, std::size_t(S->w)) != 0;
+    EXPECT_EQ(Differ, 0) << "rows unlike SDL's";
+    SDL_FreeSurface(Own);
+  }
+}
+
 TEST(Dib, PixelOutsideThePictureIsAnError) {
   const auto P = ReadPictureData(hero_dib.Bytes());
   ASSERT_NE(P, nullptr);

@@ -3,8 +3,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -186,10 +190,20 @@ std::vector<TColor> WindowPicture() {
   return P;
 }
 
+// The process's threads, by id.
+std::set<std::string> Threads() {
+  std::set<std::string> Ids;
+  for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/task"))
+    Ids.insert(Entry.path().filename().string());
+  return Ids;
+}
+
 // The first turn of the loop that finds nothing to handle shows the ready screen, with no Interval waited: the timer's
 // clock stands still here. The sound output opens in the turn after that picture, and the pads start there; the ticks
-// then keep the timer's schedule, and the next one shows the same ready screen again.
+// then keep the timer's schedule, and the next one shows the same ready screen again. No thread starts before that
+// picture: each would cost the start its creation and make every stdio read of the libraries take a lock.
 TEST(StartOfPlay, TheFirstPictureIsTheReadyScreenShownAtOnceBeforeTheSoundOutputOpens) {
+  const std::set<std::string> Before = Threads();
   TGame Game;
   std::uint32_t Now = 70000;
   TDXTimer& Timer = *Form1->DXTimer1;
@@ -204,6 +218,10 @@ TEST(StartOfPlay, TheFirstPictureIsTheReadyScreenShownAtOnceBeforeTheSoundOutput
   for (int Turn = 0; Turn < 100 && !Application->FrameShown(); ++Turn) Application->HandleMessage();
   ASSERT_TRUE(Application->FrameShown());
   EXPECT_EQ(Ticks, 1);
+  const std::set<std::string> AtFirstPicture = Threads();
+  EXPECT_TRUE(std::includes(Before.begin(), Before.end(), AtFirstPicture.begin(), AtFirstPicture.end()))
+      << "a thread started before the first picture: " << AtFirstPicture.size() << " threads, " << Before.size()
+      << " before the start";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the sound output opened before the first picture";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
   EXPECT_TRUE(Form1->DXSound1->InitializeWaiting());

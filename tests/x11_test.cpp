@@ -124,7 +124,9 @@ TEST(X11Errors, TheStartUpsHandlerOutlastsSdl) {
 }
 
 // The start-up's scale: GDK_SCALE where it is set to a whole factor, else the X resources' Xft.dpi divided by 96 and
-// rounded down, 1 to 8; a dpi past any factor (1e300, inf) is 8, one that is no number at all 1.
+// rounded down, 1 to 8; a dpi past any factor (1e300, inf) is 8, one that is no number at all 1. It is read as the
+// first form's window is made, and that window is the scale times the form's client size (a 60 x 40 form fits the
+// screen at every factor) when it is first shown.
 TEST(X11DesktopScale, TheStartUpTakesGdkScaleElseXftDpiRoundedDown) {
   TPrivateX Server;
   if (!Server.Up()) GTEST_SKIP() << "no Xvfb to run the test on";
@@ -150,11 +152,22 @@ TEST(X11DesktopScale, TheStartUpTakesGdkScaleElseXftDpiRoundedDown) {
       setenv("GDK_SCALE", Case.Gdk, 1);
     else
       unsetenv("GDK_SCALE");
+    SCOPED_TRACE(testing::Message() << "Xft.dpi " << (Case.Dpi ? Case.Dpi : "unset") << ", GDK_SCALE "
+                                    << (Case.Gdk ? Case.Gdk : "unset"));
     TApplication App;
     App.Initialize();
     ASSERT_FALSE(App.Terminated());
-    EXPECT_EQ(App.Scale, Case.Scale) << "Xft.dpi " << (Case.Dpi ? Case.Dpi : "unset") << ", GDK_SCALE "
-                                     << (Case.Gdk ? Case.Gdk : "unset");
+    TForm* Form = nullptr;
+    App.CreateForm(Form);
+    Form->SetBorderStyle(bsToolWindow);
+    Form->SetClientWidth(60);
+    Form->SetClientHeight(40);
+    Form->Show();
+    EXPECT_EQ(App.Scale, Case.Scale);
+    int W = 0, H = 0;
+    SDL_GetWindowSize(Form->Handle(), &W, &H);
+    EXPECT_EQ(W, 60 * Case.Scale);
+    EXPECT_EQ(H, 40 * Case.Scale);
   }
   if (KeptGdk)
     setenv("GDK_SCALE", KeptGdk->c_str(), 1);

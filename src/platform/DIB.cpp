@@ -33,6 +33,26 @@ std::int64_t RowLength(std::int64_t Width, std::int64_t Bits) { return (Width * 
 
 [[noreturn]] void Invalid() { throw Exception(InvalidDIB); }
 
+// Stored rows of 1- or 4-bit pixels (each padded to four bytes, the bottom row first unless TopDown), the first pixel
+// in the high bits, into a surface of a byte a pixel of their size.
+void UnpackRows(TBytes Stored, int Bits, bool TopDown, SDL_Surface* To) {
+  const std::size_t Stride = std::size_t(RowLength(To->w, Bits));
+  for (int Y = 0; Y < To->h; ++Y) {
+    const std::uint8_t* From = Stored.data() + std::size_t(TopDown ? Y : To->h - 1 - Y) * Stride;
+    auto* Row = static_cast<std::uint8_t*>(To->pixels) + std::ptrdiff_t(Y) * To->pitch;
+    if (Bits == 4) {
+      const int Pairs = To->w / 2;
+      for (int X = 0; X < Pairs; ++X) {
+        Row[2 * X] = From[X] >> 4;
+        Row[2 * X + 1] = From[X] & 0x0F;
+      }
+      if (To->w % 2) Row[To->w - 1] = From[Pairs] >> 4;
+    } else {
+      for (int X = 0; X < To->w; ++X) Row[X] = (From[X / 8] >> (7 - X % 8)) & 1;
+    }
+  }
+}
+
 struct TSurfaceOwner {
   SDL_Surface* S = nullptr;
   ~TSurfaceOwner() { SDL_FreeSurface(S); }
@@ -139,22 +159,29 @@ std::unique_ptr<TDIB> ReadPackedDIB(TBytes Data) {
     Table.push_back(RGBValue(Data[At + 2], Data[At + 1], Data[At]));
   }
 
+  // SDL reads 1- and 4-bit pixels a byte at a time through its stream, 4 ms for the 860 x 860 background: it is given
+  // their first row only, which says what surface and palette it makes of them, and the rows are unpacked here. Not
+  // under a 12-byte header: SDL 2.26 then fills the palette past the table from the bytes that follow it, the pixels.
+  const bool UnpackedHere = Compression == BI_RGB && HeaderSize == 40 && (Bits == 1 || Bits == 4);
+  const std::int64_t GivenBytes = UnpackedHere ? RowLength(Width, Bits) : PixelBytes;
+
   // SDL reads a BMP file: give it one with a file header, the header as read, a full colour table
   // (so that no pixel can index past it) and exactly the pixel bytes that were checked above.
   const std::int64_t FullEntries = Indexed ? std::int64_t(1) << Bits : 0;
   const std::int64_t OutPixelsAt = 14 + TableAt + FullEntries * EntrySize;
-  std::vector<std::uint8_t> File(std::size_t(OutPixelsAt + PixelBytes), 0);
+  std::vector<std::uint8_t> File(std::size_t(OutPixelsAt + GivenBytes), 0);
   File[0] = 'B';
   File[1] = 'M';
   PutLE32(File, 2, std::uint32_t(File.size()));
   PutLE32(File, 10, std::uint32_t(OutPixelsAt));
   std::memcpy(File.data() + 14, Data.data(), std::size_t(TableAt));
   if (HeaderSize == 40) {
-    PutLE32(File, 14 + 20, std::uint32_t(PixelBytes));
+    PutLE32(File, 14 + 20, std::uint32_t(GivenBytes));
     PutLE32(File, 14 + 32, std::uint32_t(FullEntries));
   }
+  if (UnpackedHere) PutLE32(File, 14 + 8, Height < 0 ? std::uint32_t(-1) : 1);
   if (Indexed) std::memcpy(File.data() + 14 + TableAt, Data.data() + TableAt, std::size_t(Entries * EntrySize));
-  std::memcpy(File.data() + OutPixelsAt, Data.data() + PixelsAt, std::size_t(PixelBytes));
+  std::memcpy(File.data() + OutPixelsAt, Data.data() + PixelsAt, std::size_t(GivenBytes));
 
   if (File.size() > std::size_t(INT32_MAX)) Invalid();
   SDL_RWops* Stream = SDL_RWFromConstMem(File.data(), int(File.size()));
@@ -163,6 +190,18 @@ std::unique_ptr<TDIB> ReadPackedDIB(TBytes Data) {
   if (!Surface.S) throw Exception(std::string(InvalidDIB) + " (SDL_LoadBMP_RW: " + SDLError() + ")");
   if (!(Surface.S = WithBytePixels(Surface.Release())))
     throw Exception(std::string("DIB cannot be read (a byte a pixel: ") + SDLError() + ")");
+  if (UnpackedHere) {
+    const SDL_PixelFormat* F = Surface.S->format;
+    if (Surface.S->w != Width || Surface.S->h != 1 || F->BytesPerPixel != 1 || !F->palette)
+      throw Exception(std::string(InvalidDIB) + " (its first row decoded to the wrong size)");
+    // The same format and the very palette SDL made.
+    TSurfaceOwner Whole{SDL_CreateRGBSurfaceWithFormat(0, int(Width), int(Rows), 8, F->format)};
+    if (!Whole.S || SDL_SetSurfacePalette(Whole.S, F->palette) != 0)
+      throw Exception(std::string("DIB cannot be read (a surface of its size: ") + SDLError() + ")");
+    UnpackRows(Data.subspan(std::size_t(PixelsAt), std::size_t(PixelBytes)), int(Bits), Height < 0, Whole.S);
+    SDL_FreeSurface(Surface.Release());
+    Surface.S = Whole.Release();
+  }
   if (Surface.S->w != Width || Surface.S->h != Rows)
     throw Exception(std::string(InvalidDIB) + " (decoded to the wrong size)");
   return std::unique_ptr<TDIB>(new TDIB(Surface.Release(), int(Bits), std::move(Table)));

@@ -80,6 +80,7 @@ bool DirectRendering(SDL_Window* Window);
 // cannot see. True elsewhere, where the renderer's own answer decides. Asked without loading GL.
 bool RendererMayUseGpu(SDL_Window* Window);
 
-// The desktop's whole scale factor: on X11 GDK_SCALE, else Xft.dpi / 96 rounded down; 1 where neither says more, at
-// most 8. Wayland compositors tell the scale per output, and SDL applies it there.
-int DesktopScale();
+// The desktop's whole scale factor: on X11 GDK_SCALE, else Xft.dpi / 96 rounded down, read on the connection of
+// Window (the program's first, made before it is shown); 1 where neither says more, at most 8. Wayland compositors
+// tell the scale per output, and SDL applies it there.
+int DesktopScale(SDL_Window* Window);

@@ -86,7 +86,10 @@ void TApplication::Initialize() {
     return Terminate(1);
   }
   InstallDesktopHandlers(TVideoStart::BeforeInit);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  // No timer subsystem: the frame timer reads SDL's millisecond clock, which needs none, and SDL's timer thread would
+  // make the process threaded before the video starts, so that every stdio read of Xlib's (its input method reads the
+  // locale's Compose table a character at a time) takes a lock: about 4 ms of the start.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     SaySDLError("cannot open the display");
     return Terminate(1);
   }
@@ -103,8 +106,8 @@ void TApplication::Initialize() {
   // is no failure.
   if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   InstallDesktopHandlers(TVideoStart::AfterInit);
+  // Without --scale= the desktop's is read once the first window exists, on its connection.
   FScaleAsked = Scale != 0;
-  if (Scale == 0) Scale = DesktopScale();
   FInitialized = true;
   MillisecondClockRestarted();
 }
@@ -545,7 +548,8 @@ void TForm::Show() {
   // The client size is in the pictures' pixels; the window is the application's scale times larger, but no more
   // than lets it fit the screen's free area with the frame of its border style around it (known before the window
   // exists; window managers seldom draw a larger one).
-  if (Application && Application->Scale > 1) {
+  const auto Fit = [&] {
+    if (!Application || Application->Scale <= 1) return;
     const SDL_Point At{X, Y};
     const int Display = Centred ? 0 : std::max(0, SDL_GetPointDisplayIndex(&At));
     SDL_Rect Area;
@@ -558,11 +562,23 @@ void TForm::Show() {
                                             FrameWidth, FrameHeight, Area.w, Area.h),
                               Area.w, Area.h);
     }
-  }
+  };
+  Fit();
   const int Scale = Application && Application->Scale > 0 ? Application->Scale : 1;
   FWindow = SDL_CreateWindow(FCaption.c_str(), X, Y, std::max(1, ClientWidth()) * Scale,
                              std::max(1, ClientHeight()) * Scale, Flags);
   if (!FWindow) throw Exception(std::string("Cannot create the window: ") + SDLError());
+  // The desktop's scale, read on the new window's connection while it is hidden: the window takes its size before
+  // it is first shown, where it was made.
+  if (Application && Application->Scale == 0) {
+    Application->Scale = DesktopScale(FWindow);
+    Fit();
+    if (Application->Scale > 1) {
+      SDL_SetWindowSize(FWindow, std::max(1, ClientWidth()) * Application->Scale,
+                        std::max(1, ClientHeight()) * Application->Scale);
+      SDL_SetWindowPosition(FWindow, X, Y);
+    }
+  }
   NameForDesktop(FWindow);
   // Before the window is shown: a GL renderer may have SDL make the window anew.
   FPresenter = ChoosePresenter(FWindow);

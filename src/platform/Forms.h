@@ -90,8 +90,9 @@ public:
   std::string Title;
   // The program's icon (a Windows .ico file), given to every window it opens.
   TBytes Icon;
-  // How many times larger than its size in pixels a form's window is made, 1 to 8; 0 until Initialize takes the
-  // desktop's own whole scale factor. A form lowers it to the largest factor at which its window fits the screen.
+  // How many times larger than its size in pixels a form's window is made, 1 to 8; 0 until the first form's window,
+  // made hidden, takes the desktop's own whole scale factor. A form lowers it to the largest factor at which its
+  // window fits the screen.
   int Scale = 0;
 
   template <class T> void CreateForm(T*& Reference) {

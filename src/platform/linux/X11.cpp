@@ -239,14 +239,17 @@ bool DirectRendering(SDL_Window* Window) {
 // On X11 the server tells; Wayland's renderers are judged by their own answer.
 bool RendererMayUseGpu(SDL_Window* Window) { return !DriverIsX11() || DirectRendering(Window); }
 
-int DesktopScale() {
+int DesktopScale(SDL_Window* Window) {
   if (!DriverIsX11()) return 1;
   if (const char* Gdk = SDL_getenv("GDK_SCALE")) {
     const long Value = std::strtol(Gdk, nullptr, 10);
     if (Value >= 1) return static_cast<int>(std::min<long>(Value, MostScale));
   }
-  Display* Connection = XOpenDisplay(nullptr);
-  if (!Connection) return 1;
+  // SDL's own connection, which has the resources as the server gave them when it connected: a connection of the
+  // program's own for them cost the start a millisecond or more.
+  Display* Connection = nullptr;
+  ::Window Handle = 0;
+  if (!X11Window(Window, Connection, Handle)) return 1;
   int Scale = 1;
   if (const char* Dpi = XGetDefault(Connection, "Xft", "dpi")) {
     // Compared before it is converted: a value past an int's range (1e300, inf) must not reach the conversion, and
@@ -257,6 +260,5 @@ int DesktopScale() {
     else if (Value >= 96.0 * 2)
       Scale = static_cast<int>(std::floor(Value / 96.0));
   }
-  XCloseDisplay(Connection);
   return Scale;
 }

@@ -106,7 +106,7 @@ bool RendererMayUseGpu(SDL_Window*) {
   return !(Ntdll && GetProcAddress(Ntdll, "wine_get_version"));
 }
 
-int DesktopScale() {
+int DesktopScale(SDL_Window*) {
   // The primary monitor's dots per inch, as a program aware of each monitor's scale reads them: 96 at 100 %,
   // 144 at 150 %, 192 at 200 %. Whole factors only, rounded down, as on Linux: a picture of sharp pixels.
   float Dpi = 0;
