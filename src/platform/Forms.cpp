@@ -42,11 +42,18 @@ constexpr std::uint32_t PadSearchInterval = 250;
 // its turns, a tick or an event apart, which is as soon as a tick can act on it, and looks for a new one a few times
 // a second.
 void ReadPads() {
-  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
+  // Whether the pads' layer was up at the last turn: the hint is set once each time it starts, not looked up at every
+  // turn (SDL reads the environment and then its list of hints for it: 2 % of the game's CPU in play, by perf).
+  static bool Started = false;
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+    Started = false;
+    return;
+  }
   static std::uint32_t LastSearch = 0;
   // Asked again after SDL_Quit, which forgets every hint.
-  if (SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE))
+  if (!Started && SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE))
     SDL_SetHintWithPriority(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0", SDL_HINT_OVERRIDE);
+  Started = true;
   const std::uint32_t Now = SDL_GetTicks();
   if (SDL_NumJoysticks() == 0 && Now - LastSearch < PadSearchInterval) return;
   LastSearch = Now;
