@@ -189,6 +189,11 @@ void TApplication::HandleMessage() {
   WaitForIdle(IdleDue());
 }
 
+// A tick in play under X11 then costs three polls, as many as a plain SDL program showing a frame on the same
+// schedule (strace): this wait's own on the X connection, and the window update's two, Xlib's look that the
+// connection takes the picture's request and its wait for the X server's reply (SDL syncs after each update). The pad
+// search adds two, one for each of SDL's udev monitors, four times a second (ReadPads). The twenty or so reads a tick
+// that find nothing are SDL's X11 pump looking for events at each look at its queue; the plain program makes as many.
 void TApplication::WaitForIdle(std::uint32_t Due) {
   SDL_Event Event;
   if (Due == 0) return;
