@@ -250,7 +250,8 @@ TEST(Presentation, AtFactorOneThePictureKeepsWhatWasDrawnIntoItAcrossFramesMoves
         ASSERT_EQ(At(Screen, X, Y), Want) << "on the screen at " << X << "," << Y;
       }
     for (int Y = 0; Y < 16; ++Y)
-      for (int X = 0; X < 16; ++X) ASSERT_EQ(At(Picture, X, Y), Step.Columns[X]) << "in the picture at " << X << "," << Y;
+      for (int X = 0; X < 16; ++X)
+        ASSERT_EQ(At(Picture, X, Y), Step.Columns[X]) << "in the picture at " << X << "," << Y;
   }
   // Back to a factor of 1 and lent again; then the form goes, and the picture keeps the last frame.
   SDL_SetWindowSize(Form->Handle(), 16, 16);

@@ -411,7 +411,8 @@ bool TDirectDrawSurface::CopyPaletted(int X, int Y, SDL_Surface* Src) {
     const auto* Line = static_cast<const std::uint8_t*>(Src->pixels) + (Row - Y) * Src->pitch + (X0 - X);
     if (Row + Ahead < Y1)
       for (int K = 0; K < Count; K += 64) __builtin_prefetch(Line + Ahead * Src->pitch + K);
-    auto* Out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(FSurface->pixels) + Row * FSurface->pitch) + X0;
+    auto* Out =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(FSurface->pixels) + Row * FSurface->pitch) + X0;
     int I = 0;
     for (; I + 4 <= Count; I += 4) {
       const std::uint32_t P0 = Map[Line[I]], P1 = Map[Line[I + 1]], P2 = Map[Line[I + 2]], P3 = Map[Line[I + 3]];
