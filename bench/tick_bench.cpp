@@ -77,26 +77,46 @@ private:
   std::unique_ptr<TApplication> FApp;
 };
 
+// The game of the layout and scene asked for, kept from one run of a benchmark to the next: Google Benchmark calls
+// each function once for every repetition and every estimate of the iterations, and a game made anew for each
+// (SDL, the form, its fonts, 400 ticks) took 40 of make bench's seconds. The benchmarks of one scene come one after
+// another, so that each layout makes its two games once. A run goes on from where the one before left the play, on
+// a board whose trail the play has long since filled in along the hero's last line.
+std::unique_ptr<TGame> KeptGame;
+const TLayout* KeptLayout = nullptr;
+TScene KeptScene = scPlayed;
+
+TGame& GameIn(const TLayout& L, TScene Scene) {
+  if (!KeptGame || KeptLayout != &L || KeptScene != Scene) {
+    // One game at a time: the form and the board are the program's.
+    KeptGame.reset();
+    KeptGame = std::make_unique<TGame>(L, Scene);
+    KeptLayout = &L;
+    KeptScene = Scene;
+  }
+  return *KeptGame;
+}
+
 void Tick(benchmark::State& State, const TLayout& L) {
-  TGame Game(L, scPlayed);
+  TGame& Game = GameIn(L, scPlayed);
   for (auto _ : State) Game.Tick();
 }
 
 void TickHeavy(benchmark::State& State, const TLayout& L) {
-  TGame Game(L, scHeavy);
+  TGame& Game = GameIn(L, scHeavy);
   for (auto _ : State) Game.Tick();
 }
 
 // Only presenting the frame, the share of the tick that copies it to the window.
 void Present(benchmark::State& State, const TLayout& L) {
-  TGame Game(L, scPlayed);
+  GameIn(L, scPlayed);
   for (auto _ : State) Form1->DXDraw1->Flip();
 }
 
 // The floor's tick in the same layout: the window's surface as the game has it, the board (the full screen's is
 // 321 x 321 at (104, 32) of 512 x 384) enlarged by the same whole factor.
 void Floor(benchmark::State& State, const TLayout& L) {
-  TGame Game(L, scPlayed);
+  GameIn(L, scPlayed);
   const SDL_Surface* Window = SDL_GetWindowSurface(Form1->Handle());
   if (!Window) {
     State.SkipWithError(SDL_GetError());
@@ -171,7 +191,7 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   for (const TLayout& L : Layouts) {
     for (const auto& [Name, Fn] :
-         {std::pair{"Tick/", &Tick}, {"TickHeavy/", &TickHeavy}, {"Present/", &Present}, {"Floor/", &Floor}})
+         {std::pair{"Tick/", &Tick}, {"Present/", &Present}, {"Floor/", &Floor}, {"TickHeavy/", &TickHeavy}})
       benchmark::RegisterBenchmark((std::string(Name) + L.Name).c_str(), Fn, L)
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(9)
@@ -181,6 +201,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TRatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
+  KeptGame.reset();
   benchmark::Shutdown();
   return 0;
 }

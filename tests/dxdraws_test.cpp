@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,58 @@ TEST(SurfaceTest, ALargePalettePictureIsDrawnFromItsOwnPixelsAsItsCopyWouldBe) {
   }
   // The prepared one held a share of the picture, given back with it.
   EXPECT_EQ(Picture->refcount, 1);
+  SDL_FreeSurface(Picture);
+}
+
+// A palette picture drawn onto a surface of 32-bit pixels shows, pixel for pixel, what SDL's own copy shows there:
+// every entry of the palette, the picture cut at each edge or wholly outside, rows of any length (not only whole
+// fours), and a palette changed between two draws; the key left out only when the draw is transparent.
+TEST(SurfaceTest, APalettePictureDrawsAsSDLsOwnCopyDoes) {
+  SDL_Surface* Picture = SDL_CreateRGBSurfaceWithFormat(0, 37, 29, 8, SDL_PIXELFORMAT_INDEX8);
+  ASSERT_NE(Picture, nullptr);
+  SDL_Color Colors[256];
+  for (int I = 0; I < 256; ++I)
+    Colors[I] = {static_cast<Uint8>(I * 37 % 256), static_cast<Uint8>(I * 101 % 256), static_cast<Uint8>(255 - I),
+                 static_cast<Uint8>(255 - I % 3 * 100)};
+  ASSERT_EQ(SDL_SetPaletteColors(Picture->format->palette, Colors, 0, 256), 0);
+  for (int Y = 0; Y < Picture->h; ++Y)
+    for (int X = 0; X < Picture->w; ++X)
+      static_cast<Uint8*>(Picture->pixels)[Y * Picture->pitch + X] = static_cast<Uint8>((X * 11 + Y * 37) % 256);
+  ASSERT_EQ(SDL_SetColorKey(Picture, SDL_TRUE, 5), 0);
+  ++Picture->refcount;
+  const TDirectDrawSurface Source(Picture);
+  const std::pair<int, int> Places[] = {{0, 0}, {3, 2}, {-5, -4}, {-30, -20}, {20, 14}, {-36, 0}, {0, -28},
+                                        {-37, 0}, {23, 0}, {0, 17}, {-3, 9}};
+  for (const Uint32 Format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ARGB8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(Format));
+    TDirectDrawSurface Drawn(SDL_CreateRGBSurfaceWithFormat(0, 23, 17, 32, Format));
+    SDL_Surface* Blitted = SDL_CreateRGBSurfaceWithFormat(0, 23, 17, 32, Format);
+    ASSERT_NE(Blitted, nullptr);
+    SDL_FillRect(Drawn.Handle(), nullptr, 0x123456);
+    SDL_FillRect(Blitted, nullptr, 0x123456);
+    for (const bool Changed : {false, true}) {
+      if (Changed) {
+        for (SDL_Color& C : Colors) C = {static_cast<Uint8>(C.g ^ 0x5A), C.b, static_cast<Uint8>(C.r + 1), 255};
+        ASSERT_EQ(SDL_SetPaletteColors(Picture->format->palette, Colors, 0, 256), 0);
+      }
+      for (const bool Transparent : {false, true})
+        for (const auto& [X, Y] : Places) {
+          Drawn.Draw(X, Y, Source, Transparent);
+          ASSERT_EQ(SDL_SetColorKey(Picture, Transparent ? SDL_TRUE : SDL_FALSE, 5), 0);
+          SDL_Rect At{X, Y, Picture->w, Picture->h};
+          ASSERT_EQ(SDL_BlitSurface(Picture, nullptr, Blitted, &At), 0);
+          ASSERT_EQ(SDL_SetColorKey(Picture, SDL_TRUE, 5), 0);
+          for (int Row = 0; Row < Blitted->h; ++Row)
+            ASSERT_EQ(std::memcmp(static_cast<const Uint8*>(Drawn.Handle()->pixels) + Row * Drawn.Handle()->pitch,
+                                  static_cast<const Uint8*>(Blitted->pixels) + Row * Blitted->pitch, Blitted->w * 4),
+                      0)
+                << "row " << Row << " after the draw at " << X << ", " << Y << (Changed ? ", palette changed" : "")
+                << (Transparent ? ", transparent" : "");
+        }
+    }
+    EXPECT_EQ(Drawn.LastError(), "");
+    SDL_FreeSurface(Blitted);
+  }
   SDL_FreeSurface(Picture);
 }
 

@@ -187,4 +187,113 @@ TEST(Presentation, APictureThatCoversTheClientAreaAndThenMovesLeavesNothingOfEar
   SDL_FreeSurface(Picture);
 }
 
+// Paints the columns [From, To) of Picture in one colour of its own.
+void PaintColumns(SDL_Surface* Picture, int From, int To, Uint32 RGBValue) {
+  for (int Y = 0; Y < Picture->h; ++Y)
+    for (int X = From; X < To; ++X)
+      static_cast<Uint32*>(Picture->pixels)[Y * Picture->pitch / 4 + X] =
+          SDL_MapRGB(Picture->format, RGBValue >> 16, (RGBValue >> 8) & 0xFF, RGBValue & 0xFF);
+}
+
+// At a factor of 1 the picture that fills the window is drawn straight into it between frames, and stays a picture of
+// its own: what was drawn into it earlier and not drawn over stays in it, frame after frame; moved off its place it
+// is shown there with the form's colour beside it; the window resized, it is shown enlarged with all that was drawn;
+// and with the form gone it holds the last frame's pixels in memory of its own (ASan sees the rest).
+TEST(Presentation, AtFactorOneThePictureKeepsWhatWasDrawnIntoItAcrossFramesMovesAndResizes) {
+  unsetenv("PELLIMORE_PRESENTATION");
+  const Uint32 A = 0x102030, B = 0x405060, C = 0x708090, D = 0xA0B0C0;
+  // Each frame: the columns painted anew (To 0: none) and their colour, where the picture is shown, the window's
+  // width after it (0: as it was), and what each of the picture's 16 columns should show then.
+  const struct {
+    int From, To;
+    Uint32 Color;
+    int X, Y, Resize;
+    Uint32 Columns[16];
+  } Frames[] = {
+      {0, 16, A, 0, 0, 0, {A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A}},
+      {0, 8, B, 0, 0, 0, {B, B, B, B, B, B, B, B, A, A, A, A, A, A, A, A}},
+      {0, 0, 0, 0, 0, 0, {B, B, B, B, B, B, B, B, A, A, A, A, A, A, A, A}},
+      {12, 16, C, 3, 0, 0, {B, B, B, B, B, B, B, B, A, A, A, A, C, C, C, C}},
+      {8, 10, D, 0, 0, 0, {B, B, B, B, B, B, B, B, D, D, A, A, C, C, C, C}},
+      {0, 2, C, 0, 0, 32, {C, C, B, B, B, B, B, B, D, D, A, A, C, C, C, C}},
+      {2, 4, A, 0, 0, 0, {C, C, A, A, B, B, B, B, D, D, A, A, C, C, C, C}},
+  };
+  TApplication App;
+  App.Scale = 1;
+  App.Initialize();
+  auto* Form = new TBareForm(&App);
+  Form->SetClientWidth(16);
+  Form->SetClientHeight(16);
+  Form->Color = RGB(0, 0, 255);
+  Form->Show();
+  ASSERT_STREQ(Form->Presentation(), "surface");
+  SDL_Surface* Picture = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888);
+  ASSERT_NE(Picture, nullptr) << SDL_GetError();
+  int Factor = 1;
+  for (int F = 0; F < static_cast<int>(std::size(Frames)); ++F) {
+    const auto& Step = Frames[F];
+    SCOPED_TRACE(testing::Message() << "frame " << F);
+    PaintColumns(Picture, Step.From, Step.To, Step.Color);
+    if (Step.Resize) {
+      SDL_SetWindowSize(Form->Handle(), Step.Resize, Step.Resize);
+      Form->RepaintControls();
+      Factor = Step.Resize / 16;
+    }
+    Form->PresentControl(Picture, Step.X, Step.Y);
+    SDL_Surface* Screen = SDL_GetWindowSurface(Form->Handle());
+    ASSERT_NE(Screen, nullptr);
+    ASSERT_EQ(Screen->w, 16 * Factor);
+    for (int Y = 0; Y < Screen->h; ++Y)
+      for (int X = 0; X < Screen->w; ++X) {
+        const int PX = X / Factor - Step.X, PY = Y / Factor - Step.Y;
+        const Uint32 Want = PX < 0 || PY < 0 ? 0x0000FF : Step.Columns[PX];
+        ASSERT_EQ(At(Screen, X, Y), Want) << "on the screen at " << X << "," << Y;
+      }
+    for (int Y = 0; Y < 16; ++Y)
+      for (int X = 0; X < 16; ++X)
+        ASSERT_EQ(At(Picture, X, Y), Step.Columns[X]) << "in the picture at " << X << "," << Y;
+  }
+  // Back to a factor of 1 and lent again; then the form goes, and the picture keeps the last frame.
+  SDL_SetWindowSize(Form->Handle(), 16, 16);
+  Form->RepaintControls();
+  Form->PresentControl(Picture, 0, 0);
+  PaintColumns(Picture, 14, 16, D);
+  Form->PresentControl(Picture, 0, 0);
+  delete Form;
+  for (int Y = 0; Y < 16; ++Y)
+    for (int X = 0; X < 16; ++X)
+      ASSERT_EQ(At(Picture, X, Y), X >= 14 ? D : Frames[std::size(Frames) - 1].Columns[X]) << "at " << X << "," << Y;
+  SDL_FreeSurface(Picture);
+}
+
+// A picture given up by its owner while the window holds it (a drawing surface made anew) is let go of when another
+// picture comes, which is shown whole.
+TEST(Presentation, APictureFreedWhileShownGivesWayToTheNextOne) {
+  unsetenv("PELLIMORE_PRESENTATION");
+  TApplication App;
+  App.Scale = 1;
+  App.Initialize();
+  TBareForm* Form = nullptr;
+  App.CreateForm(Form);
+  Form->SetClientWidth(16);
+  Form->SetClientHeight(16);
+  Form->Show();
+  SDL_Surface* First = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888);
+  ASSERT_NE(First, nullptr);
+  PaintColumns(First, 0, 16, 0x112233);
+  Form->PresentControl(First, 0, 0);
+  Form->PresentControl(First, 0, 0);
+  SDL_FreeSurface(First);
+  SDL_Surface* Second = Numbered(16, 16);
+  for (int Frame = 0; Frame < 2; ++Frame) {
+    Form->PresentControl(Second, 0, 0);
+    SDL_Surface* Screen = SDL_GetWindowSurface(Form->Handle());
+    ASSERT_NE(Screen, nullptr);
+    for (int Y = 0; Y < 16; ++Y)
+      for (int X = 0; X < 16; ++X)
+        ASSERT_EQ(At(Screen, X, Y), static_cast<Uint32>(40 + X) << 16 | (80 + Y) << 8 | 200) << "at " << X << "," << Y;
+  }
+  SDL_FreeSurface(Second);
+}
+
 }  // namespace

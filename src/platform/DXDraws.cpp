@@ -346,6 +346,7 @@ void TDirectDrawSurface::Draw(int X, int Y, const TDirectDrawSurface& Source, bo
   const bool HasKey = SDL_HasColorKey(Src);
   if ((!Transparent || !HasKey) && Src->format->format == FSurface->format->format && !FSurface->format->palette)
     return CopyOpaque(X, Y, Src);
+  if ((!Transparent || !HasKey) && CopyPaletted(X, Y, Src)) return;
   Uint32 Key = 0;
   if (HasKey && (SDL_GetColorKey(Src, &Key) != 0 || SDL_SetColorKey(Src, Transparent ? SDL_TRUE : SDL_FALSE, Key) != 0))
     return Failed("Cannot draw a picture");
@@ -368,6 +369,61 @@ void TDirectDrawSurface::CopyOpaque(int X, int Y, SDL_Surface* Src) {
   for (long long Row = Y0; Row < Y1; ++Row)
     std::memcpy(static_cast<std::uint8_t*>(FSurface->pixels) + Row * FSurface->pitch + X0 * Bpp,
                 static_cast<const std::uint8_t*>(Src->pixels) + (Row - Y) * Src->pitch + (X0 - X) * Bpp, Bytes);
+}
+
+// A palette picture onto a surface of 32-bit pixels without alpha, as SDL's copy maps it (each entry's colour through
+// SDL_MapRGB) but with the picture's rows fetched ahead: a picture wider than the surface is read in short pieces of
+// rows far apart, which the processor does not foresee, and SDL's copy waited on memory for each. Measured on the
+// background's 320 x 320 of 860 x 860 after the caches were emptied: 81-90 us with SDL's copy, 38-45 us this way. False
+// where it does not apply (a colour or alpha modulation, a blend, another format), which SDL's copy then serves.
+bool TDirectDrawSurface::CopyPaletted(int X, int Y, SDL_Surface* Src) {
+  const SDL_PixelFormat* To = FSurface->format;
+  const SDL_Palette* Palette = Src->format->palette;
+  if (!Palette || Src->format->BytesPerPixel != 1 || To->palette || To->BytesPerPixel != 4 || To->Amask != 0)
+    return false;
+  Uint8 R = 0, G = 0, B = 0, A = 0;
+  SDL_BlendMode Blend = SDL_BLENDMODE_NONE;
+  if (SDL_GetSurfaceColorMod(Src, &R, &G, &B) != 0 || SDL_GetSurfaceAlphaMod(Src, &A) != 0 ||
+      SDL_GetSurfaceBlendMode(Src, &Blend) != 0 || (R & G & B & A) != 255 || Blend != SDL_BLENDMODE_NONE)
+    return false;
+  const long long X0 = std::max(0LL, static_cast<long long>(X)), Y0 = std::max(0LL, static_cast<long long>(Y));
+  const long long X1 = std::min(static_cast<long long>(Width()), static_cast<long long>(X) + Src->w);
+  const long long Y1 = std::min(static_cast<long long>(Height()), static_cast<long long>(Y) + Src->h);
+  if (X0 >= X1 || Y0 >= Y1) return true;
+  if (FMappedPalette != Palette || FMappedVersion != Palette->version) {
+    // An entry past the palette's colours, which a picture should not use, shows as SDL's copy shows it: as 0.
+    for (int I = 0; I < 256; ++I)
+      FPaletteMap[I] =
+          I < Palette->ncolors ? SDL_MapRGB(To, Palette->colors[I].r, Palette->colors[I].g, Palette->colors[I].b) : 0;
+    FMappedPalette = Palette;
+    FMappedVersion = Palette->version;
+  }
+  TSurfaceLock From(Src), Into(FSurface);
+  if (!From.Ok() || !Into.Ok()) {
+    Failed("Cannot draw a picture");
+    return true;
+  }
+  const std::uint32_t* Map = FPaletteMap;
+  const int Count = static_cast<int>(X1 - X0);
+  // Rows this far ahead are asked for while a row is copied.
+  constexpr long long Ahead = 4;
+  for (long long Row = Y0; Row < Y1; ++Row) {
+    const auto* Line = static_cast<const std::uint8_t*>(Src->pixels) + (Row - Y) * Src->pitch + (X0 - X);
+    if (Row + Ahead < Y1)
+      for (int K = 0; K < Count; K += 64) __builtin_prefetch(Line + Ahead * Src->pitch + K);
+    auto* Out =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(FSurface->pixels) + Row * FSurface->pitch) + X0;
+    int I = 0;
+    for (; I + 4 <= Count; I += 4) {
+      const std::uint32_t P0 = Map[Line[I]], P1 = Map[Line[I + 1]], P2 = Map[Line[I + 2]], P3 = Map[Line[I + 3]];
+      Out[I] = P0;
+      Out[I + 1] = P1;
+      Out[I + 2] = P2;
+      Out[I + 3] = P3;
+    }
+    for (; I < Count; ++I) Out[I] = Map[Line[I]];
+  }
+  return true;
 }
 
 std::uint32_t TDirectDrawSurface::Pixel(int X, int Y) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SDL_Surface;
+struct SDL_Palette;
 class TDIB;
 class TCanvasFont;
 struct TChannelTables;
@@ -107,7 +108,13 @@ private:
   void Adopt();
   void Failed(const char* What);
   void CopyOpaque(int X, int Y, SDL_Surface* Source);
+  bool CopyPaletted(int X, int Y, SDL_Surface* Source);
   std::string FLastError;
+  // The pixel value here of each entry of the palette drawn last (CopyPaletted), and which palette and version of it
+  // the values are of.
+  std::uint32_t FPaletteMap[256]{};
+  const SDL_Palette* FMappedPalette = nullptr;
+  std::uint32_t FMappedVersion = 0;
   SDL_Surface* FSurface;
   // Null on palette surfaces.
   std::unique_ptr<TChannelTables> FChannels;

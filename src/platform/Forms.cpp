@@ -42,11 +42,18 @@ constexpr std::uint32_t PadSearchInterval = 250;
 // its turns, a tick or an event apart, which is as soon as a tick can act on it, and looks for a new one a few times
 // a second.
 void ReadPads() {
-  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
+  // Whether the pads' layer was up at the last turn: the hint is set once each time it starts, not looked up at every
+  // turn (SDL reads the environment and then its list of hints for it: 2 % of the game's CPU in play, by perf).
+  static bool Started = false;
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+    Started = false;
+    return;
+  }
   static std::uint32_t LastSearch = 0;
   // Asked again after SDL_Quit, which forgets every hint.
-  if (SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE))
+  if (!Started && SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE))
     SDL_SetHintWithPriority(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0", SDL_HINT_OVERRIDE);
+  Started = true;
   const std::uint32_t Now = SDL_GetTicks();
   if (SDL_NumJoysticks() == 0 && Now - LastSearch < PadSearchInterval) return;
   LastSearch = Now;
@@ -185,6 +192,11 @@ void TApplication::HandleMessage() {
   WaitForIdle(IdleDue());
 }
 
+// A tick in play under X11 then costs three polls, as many as a plain SDL program showing a frame on the same
+// schedule (strace): this wait's own on the X connection, and the window update's two, Xlib's look that the
+// connection takes the picture's request and its wait for the X server's reply (SDL syncs after each update). The pad
+// search adds two, one for each of SDL's udev monitors, four times a second (ReadPads). The twenty or so reads a tick
+// that find nothing are SDL's X11 pump looking for events at each look at its queue; the plain program makes as many.
 void TApplication::WaitForIdle(std::uint32_t Due) {
   SDL_Event Event;
   if (Due == 0) return;
