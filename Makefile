@@ -147,9 +147,9 @@ FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@mkdir -p $(BUILD)/logs; \
-	  { nice -n 19 chrt --idle 0 sh -c '$(MAKE) --no-print-directory fuzz-build && \
+	  bash cmake/beside.sh start nice -n 19 chrt --idle 0 sh -c '$(MAKE) --no-print-directory fuzz-build && \
 	    QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz seeds" $(FUZZ_SEEDS) && \
-	    $(MAKE) --no-print-directory sanitizer-build SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)"'; } \
+	    $(MAKE) --no-print-directory sanitizer-build SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)"' \
 	    >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
 	  E2E_BESIDE_PID=$$beside E2E_BESIDE_DIR=$(CURDIR)/$(BUILD)/logs/beside-holds \
 	    QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \

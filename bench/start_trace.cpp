@@ -3,11 +3,12 @@
 // without a change to the program. Writes "microseconds step begin|end" lines to the file named by
 // PELLIMORE_TRACE_LOG (wall clock, as harness/frame_probe.cpp stamps frames), until the first picture that is not
 // all black; nothing after it.
+#include "probe.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,20 +20,14 @@ namespace {
 bool Done = false;
 
 int LogFile() {
-  static const int File = [] {
-    const char* Name = std::getenv("PELLIMORE_TRACE_LOG");
-    return Name ? open(Name, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644) : -1;
-  }();
+  static const int File = Probe::OpenLog("PELLIMORE_TRACE_LOG");
   return File;
 }
 
 void Stamp(const char* Step, const char* Edge) {
   if (Done || LogFile() < 0) return;
-  timespec Now;
-  clock_gettime(CLOCK_REALTIME, &Now);
   char Line[96];
-  const int N = std::snprintf(Line, sizeof Line, "%lld %s %s\n",
-                              static_cast<long long>(Now.tv_sec) * 1000000 + Now.tv_nsec / 1000, Step, Edge);
+  const int N = std::snprintf(Line, sizeof Line, "%lld %s %s\n", Probe::NowMicroseconds(), Step, Edge);
   if (N > 0 && write(LogFile(), Line, static_cast<size_t>(N)) != N) std::perror("start trace");
 }
 
@@ -45,18 +40,8 @@ struct TSpan {
 
 template <class F> F Real(const char* Name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, Name)); }
 
-// Whether the middle row of the window's picture holds anything but black.
-bool Drawn(SDL_Window* Window) {
-  SDL_Surface* S = SDL_GetWindowSurface(Window);
-  if (!S || !S->pixels || S->h < 1) return false;
-  const auto* Row = static_cast<const unsigned char*>(S->pixels) + static_cast<long>(S->h / 2) * S->pitch;
-  for (int I = 0; I < S->w * S->format->BytesPerPixel; ++I)
-    if (Row[I] != 0) return true;
-  return false;
-}
-
 void Presented(SDL_Window* Window) {
-  if (Done || !Drawn(Window)) return;
+  if (Done || !Probe::Drawn(Window)) return;
   Stamp("picture", "end");
   Done = true;
 }

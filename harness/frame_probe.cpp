@@ -5,11 +5,11 @@
 // "microseconds caption" for every caption the game sets to the file named by PELLIMORE_PROBE_CAPTIONS: with -fps
 // the game sets one on every tick, and SDL 3 (under sdl2-compat) leaves a caption that has not changed unwritten on
 // the window, so that only the game's own call shows each tick on both SDLs.
+#include "probe.h"
+
 #include <SDL.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,15 +19,12 @@
 
 namespace {
 
+using namespace Probe;
+
 using TUpdate = int (*)(SDL_Window*);
 using TUpdateRects = int (*)(SDL_Window*, const SDL_Rect*, int);
 using TPresent = void (*)(SDL_Renderer*);
 using TSetTitle = void (*)(SDL_Window*, const char*);
-
-int OpenLog(const char* Variable) {
-  const char* Name = std::getenv(Variable);
-  return Name ? open(Name, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644) : -1;
-}
 
 int LogFile() {
   static const int File = OpenLog("PELLIMORE_PROBE_LOG");
@@ -37,22 +34,6 @@ int LogFile() {
 int CaptionFile() {
   static const int File = OpenLog("PELLIMORE_PROBE_CAPTIONS");
   return File;
-}
-
-long long NowMicroseconds() {
-  timespec Now;
-  clock_gettime(CLOCK_REALTIME, &Now);
-  return static_cast<long long>(Now.tv_sec) * 1000000 + Now.tv_nsec / 1000;
-}
-
-// Whether the middle row of the window's picture holds anything but black.
-bool Drawn(SDL_Window* Window) {
-  SDL_Surface* S = SDL_GetWindowSurface(Window);
-  if (!S || !S->pixels || S->h < 1) return false;
-  const auto* Row = static_cast<const unsigned char*>(S->pixels) + static_cast<long>(S->h / 2) * S->pitch;
-  for (int I = 0; I < S->w * S->format->BytesPerPixel; ++I)
-    if (Row[I] != 0) return true;
-  return false;
 }
 
 void Stamp(bool Drawn, const char* Path) {

@@ -44,20 +44,16 @@ check_sanitizer_reports() {
   return $((found == 0 ? 0 : 1))
 }
 
-# The work make test runs beside the suite (E2E_BESIDE_PID, the process that started it; E2E_BESIDE_DIR, where the
-# holds are kept), held still while a check measures how promptly or how often something happens: idle work though
-# it is, a link beside an exit held it up by a second on two processors. Each case holding it leaves a file named by
-# its process; the last to let go starts the work again. Nested holds of one case count once.
+# The work make test runs beside the suite (E2E_BESIDE_PID, its process group, which cmake/beside.sh start makes and
+# keeps for as long as the suite runs; E2E_BESIDE_DIR, where the holds are kept), held still while a check measures
+# how promptly or how often something happens: idle work though it is, a link beside an exit held it up by a second
+# on two processors. One signal to the group reaches every process of that work at once and no other. Each case
+# holding it leaves a file named by its process; the last to let go starts the work again. Nested holds of one case
+# count once.
 E2E_BESIDE_HOLDS=0
 beside_signal() {
-  local pids
-  pids=$(ps -e -o pid=,ppid= | awk -v root="$E2E_BESIDE_PID" '
-    { parent[$1] = $2 }
-    END { want[root] = 1
-          do { more = 0; for (p in parent) if (!(p in want) && (parent[p] in want)) { want[p] = 1; more = 1 } } while (more)
-          for (p in want) print p }')
-  # A process of that work may have ended since ps listed it: no failure of the case's.
-  kill -"$1" $pids 2>/dev/null
+  # A group whose work has ended is left with its leader alone (beside.sh start), or with none.
+  kill -"$1" -- "-$E2E_BESIDE_PID" 2>/dev/null
   return 0
 }
 hold_beside() {
@@ -65,6 +61,8 @@ hold_beside() {
   E2E_BESIDE_HOLDS=$((E2E_BESIDE_HOLDS + 1))
   ((E2E_BESIDE_HOLDS == 1)) || return 0
   mkdir -p "$E2E_BESIDE_DIR"
+  kill -0 -- "-$E2E_BESIDE_PID" 2>/dev/null ||
+    echo "the work beside the tests (E2E_BESIDE_PID=$E2E_BESIDE_PID) is no process group: it is not held" >&2
   { flock 9; touch "$E2E_BESIDE_DIR/hold.$$"; beside_signal STOP; } 9>"$E2E_BESIDE_DIR/lock"
 }
 release_beside() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FallbackFont.h"
+#include "scratch_dir.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -34,9 +35,7 @@ inline int StandInLines(const std::string& Said) {
 class TFontTrouble {
 public:
   explicit TFontTrouble(TFontTroubleKind Kind) {
-    char Dir[] = "/tmp/pellimore-fonts-XXXXXX";
-    if (!mkdtemp(Dir)) return;
-    FDir = Dir;
+    if (FDir.empty()) return;
     const char* Old = std::getenv("FONTCONFIG_FILE");
     FHadOld = Old != nullptr;
     if (Old) FOld = Old;
@@ -61,8 +60,6 @@ public:
       setenv("FONTCONFIG_FILE", FOld.c_str(), 1);
     else
       unsetenv("FONTCONFIG_FILE");
-    std::error_code Ignored;
-    std::filesystem::remove_all(FDir, Ignored);
   }
   TFontTrouble(const TFontTrouble&) = delete;
   TFontTrouble& operator=(const TFontTrouble&) = delete;
@@ -137,7 +134,9 @@ private:
     return false;
   }
 
-  std::string FDir;
+  // A folder of its own, and its path.
+  const TScratchDir FScratch{"/tmp/pellimore-fonts-"};
+  const std::string& FDir = FScratch.Path();
   bool FReady = false, FHadOld = false;
   std::string FOld;
 };

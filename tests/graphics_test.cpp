@@ -4,6 +4,7 @@
 #include "Graphics.h"
 #include "captured.h"
 #include "font_trouble.h"
+#include "scratch_dir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -42,9 +43,7 @@ constexpr auto NoLimit = 30s;
 class TSilentConfig {
 public:
   TSilentConfig() {
-    char Dir[] = "/tmp/pellimore-fifo-XXXXXX";
-    if (!mkdtemp(Dir)) return;
-    FDir = Dir;
+    if (FDir.empty()) return;
     FFifo = FDir + "/fonts.conf";
     if (mkfifo(FFifo.c_str(), 0600) != 0) return;
     if (const char* Old = std::getenv("FONTCONFIG_FILE")) FOld = Old;
@@ -59,8 +58,6 @@ public:
       setenv("FONTCONFIG_FILE", FOld.c_str(), 1);
     // A reader still waiting in open() is let through to an empty file, so that no process stays behind.
     GiveAnEnd();
-    std::error_code Ignored;
-    std::filesystem::remove_all(FDir, Ignored);
   }
   TSilentConfig(const TSilentConfig&) = delete;
   TSilentConfig& operator=(const TSilentConfig&) = delete;
@@ -82,7 +79,10 @@ public:
   const std::string& Dir() const { return FDir; }
 
 private:
-  std::string FDir, FFifo, FOld;
+  // A folder of its own, and its path.
+  const TScratchDir FScratch{"/tmp/pellimore-fifo-"};
+  const std::string& FDir = FScratch.Path();
+  std::string FFifo, FOld;
   bool FReady = false;
 };
 

@@ -29,10 +29,10 @@ grep -A4 '^---- broken:' "$dir/out" | grep -q '^last line$' || fail "the failure
 ! grep -q chatter "$dir/out" || fail "a passing test's output is shown"
 ((lines <= 20)) || fail "$lines lines for 63 tests"
 
-bash "$QUIET" step "a step" sh -c 'echo what went wrong; exit 4' >"$dir/out" 2>&1
+QUIET_LOG_DIR=$dir/logs bash "$QUIET" step "a step" sh -c 'echo what went wrong; exit 4' >"$dir/out" 2>&1
 status=$?
 ((status == 4)) || fail "a failing step's status is $status, expected 4"
 grep -q '^  | what went wrong$' "$dir/out" || fail "a failing step's output is not shown"
-bash "$QUIET" step "a step" sh -c 'echo noise' >"$dir/out" 2>&1 || fail "a step that succeeds fails"
+QUIET_LOG_DIR=$dir/logs bash "$QUIET" step "a step" sh -c 'echo noise' >"$dir/out" 2>&1 || fail "a step that succeeds fails"
 grep -q '^a step: done in [0-9.]* s$' "$dir/out" && ! grep -q noise "$dir/out" || fail "a step that succeeds is not one quiet line"
 echo "PASS: the short report"

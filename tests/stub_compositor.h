@@ -5,6 +5,8 @@
 // output says it as sway does: wl_output's scale rounded up, the true one in xdg-output's logical size, and viewports.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <wayland-server.h>
 
 #include <sys/eventfd.h>
@@ -58,9 +60,7 @@ public:
 
   // Listens on a socket in a runtime directory of its own, which WAYLAND_DISPLAY and XDG_RUNTIME_DIR name meanwhile.
   explicit TStubCompositor(TStubOffer Offer = {}) : FOffer(Offer) {
-    char Dir[] = "/tmp/pellimore-wayland-XXXXXX";
-    if (!mkdtemp(Dir)) return;
-    FDir = Dir;
+    if (FDir.empty()) return;
     for (const char* Name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"})
       if (const char* Old = std::getenv(Name)) FOldEnv[Name] = Old;
     setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
@@ -108,8 +108,6 @@ public:
         setenv(Name, FOldEnv[Name].c_str(), 1);
       else
         unsetenv(Name);
-    std::error_code Ignored;
-    if (!FDir.empty()) std::filesystem::remove_all(FDir, Ignored);
   }
   TStubCompositor(const TStubCompositor&) = delete;
   TStubCompositor& operator=(const TStubCompositor&) = delete;
@@ -449,7 +447,9 @@ private:
   }
 
   TStubOffer FOffer;
-  std::string FDir;
+  // A folder of its own, and its path.
+  const TScratchDir FScratch{"/tmp/pellimore-wayland-"};
+  const std::string& FDir = FScratch.Path();
   std::map<std::string, std::string> FOldEnv;
   wl_display* FDisplay = nullptr;
   int FTaskFd = -1;

@@ -2,6 +2,8 @@
 // only the font files it names, and offers the first of them for every family that none of them has.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,23 +25,22 @@ public:
   // Families asked for by name: "monospace" to Mono, anything else to the first file's family.
   explicit TTestFonts(const std::vector<std::string>& Files, const std::string& Family = "DejaVu Sans",
                       const std::string& Mono = "DejaVu Sans Mono") {
-    char Dir[] = "/tmp/pellimore-test-fonts-XXXXXX";
-    if (!mkdtemp(Dir)) return;
-    FDir = Dir;
+    if (FScratch.Path().empty()) return;
+    const std::string& Dir = FScratch.Path();
     const char* Old = std::getenv("FONTCONFIG_FILE");
     FHadOld = Old != nullptr;
     if (Old) FOld = Old;
     std::error_code Failed;
-    std::filesystem::create_directory(FDir + "/fonts", Failed);
+    std::filesystem::create_directory(Dir + "/fonts", Failed);
     for (const std::string& File : Files) {
       if (!std::filesystem::is_regular_file(File)) return;
-      std::filesystem::create_symlink(File, FDir + "/fonts/" + std::filesystem::path(File).filename().string(), Failed);
+      std::filesystem::create_symlink(File, Dir + "/fonts/" + std::filesystem::path(File).filename().string(), Failed);
       if (Failed) return;
     }
-    const std::string Config = FDir + "/fonts.conf";
+    const std::string Config = Dir + "/fonts.conf";
     std::ofstream Out(Config);
     Out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-        << "  <dir>" << FDir << "/fonts</dir>\n  <cachedir>" << FDir << "/cache</cachedir>\n"
+        << "  <dir>" << Dir << "/fonts</dir>\n  <cachedir>" << Dir << "/cache</cachedir>\n"
         << "  <alias><family>monospace</family><prefer><family>" << Mono << "</family></prefer></alias>\n"
         << "  <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\"><string>" << Family
         << "</string></edit></match>\n</fontconfig>\n";
@@ -48,13 +49,11 @@ public:
     FReady = true;
   }
   ~TTestFonts() {
-    if (FDir.empty()) return;
+    if (FScratch.Path().empty()) return;
     if (FHadOld)
       setenv("FONTCONFIG_FILE", FOld.c_str(), 1);
     else
       unsetenv("FONTCONFIG_FILE");
-    std::error_code Ignored;
-    std::filesystem::remove_all(FDir, Ignored);
   }
   TTestFonts(const TTestFonts&) = delete;
   TTestFonts& operator=(const TTestFonts&) = delete;
@@ -62,7 +61,7 @@ public:
   bool Ready() const { return FReady; }
 
 private:
-  std::string FDir;
+  const TScratchDir FScratch{"/tmp/pellimore-test-fonts-"};
   bool FReady = false, FHadOld = false;
   std::string FOld;
 };

@@ -2,6 +2,7 @@
 // what SDL needs, the fall-back to X11, and the starts it leaves alone.
 #include "Desktop.h"
 
+#include "scratch_dir.h"
 #include "stub_compositor.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +53,7 @@ enum class TKind { Closes, Silent, Garbage };
 class TFakeSocket {
 public:
   explicit TFakeSocket(TKind Kind) : FKind(Kind) {
-    char Dir[] = "/tmp/pellimore-fake-XXXXXX";
-    if (!mkdtemp(Dir)) return;
-    FDir = Dir;
+    if (FDir.empty()) return;
     FListener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
@@ -71,8 +70,6 @@ public:
     if (FThread.joinable()) FThread.join();
     for (const int Fd : FHeld) close(Fd);
     if (FListener >= 0) close(FListener);
-    std::error_code Ignored;
-    if (!FDir.empty()) std::filesystem::remove_all(FDir, Ignored);
   }
   TFakeSocket(const TFakeSocket&) = delete;
   TFakeSocket& operator=(const TFakeSocket&) = delete;
@@ -100,7 +97,9 @@ private:
   }
 
   TKind FKind;
-  std::string FDir;
+  // A folder of its own, and its path.
+  const TScratchDir FScratch{"/tmp/pellimore-fake-"};
+  const std::string& FDir = FScratch.Path();
   int FListener = -1;
   std::thread FThread;
   std::atomic<bool> FStop{false};

@@ -524,6 +524,7 @@ case_focus_under_help() {
   ((ticks == 0)) || fail "$ticks ticks while another program had the focus over our dialog"
   xdotool windowactivate --sync "$((DIALOG_WIN))"
   wait_for 3 dialog_focused || fail "the dialog did not get the focus back"
+  await_first_tick_back
   ticks=$(count_ticks 1)
   note "$ticks ticks in a second back on the dialog"
   ((ticks >= 20)) || fail "only $ticks ticks in a second after the focus came back to the dialog"
@@ -742,6 +743,16 @@ case_focus() {
   fail "the play ended before the focus came back on $attempt boards"
 }
 
+# Waits for the game's first tick once its window has the focus again, and says how long that took: the game hears of
+# the focus only after the X server has given it (SDL's X11 driver holds a focus change back a moment), later still
+# on a busy machine, as it hears of the focus going; the second counted after it is the game's own pace.
+await_first_tick_back() {
+  local from start=$EPOCHREALTIME
+  from=$(ticks_so_far)
+  wait_for $((3 * E2E_TIME_SCALE)) eval '(($(ticks_so_far) > from))' || fail "no tick within 3 s of the focus coming back"
+  note "the first tick $(elapsed_ms "$start") ms after the focus came back"
+}
+
 focus_round() {
   start_game_on_clear_row -fps
   press space
@@ -774,6 +785,7 @@ focus_round() {
   cmp -s "$E2E_TMP/away1.png.txt" "$E2E_TMP/away2.png.txt" || fail "the picture changed while away"
   xdotool windowactivate --sync "$GAME_WIN"
   wait_for 10 game_focused || fail "the game did not get the focus back"
+  await_first_tick_back
   ticks=$(count_ticks 1)
   note "$ticks ticks in a second back"
   ((ticks >= 20)) || fail "only $ticks ticks in a second after the focus came back"

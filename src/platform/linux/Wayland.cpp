@@ -1,8 +1,8 @@
-// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss (looked at before GTK's,
-// where libdecor's GTK plugin frames the windows), the size limits of a toplevel that SDL 2.26 leaves without them,
-// the floating size it loses after a tile or full screen, libdecor's plugins told of a frame going under the pointer,
-// and the compositor looked at before SDL's start-up, which crashes or hangs on one that does not answer as it needs;
-// under SDL 3, the sizes in points, and the connection's loss said before GDK ends the program.
+// The desktop on a Wayland compositor, through libwayland beside SDL: the connection's loss (told by the game before
+// GDK can end the program, where libdecor's GTK plugin frames the windows), the size limits of a toplevel that SDL
+// 2.26 leaves without them, the floating size it loses after a tile or full screen, libdecor's plugins told of a frame
+// going under the pointer, and the compositor looked at before SDL's start-up, which crashes or hangs on one that does
+// not answer as it needs; under SDL 3, the sizes in points.
 #include "Desktop.h"
 
 #include "Classes.h"
@@ -268,28 +268,17 @@ void libdecor_frame_unref(struct libdecor_frame* Frame) {
   Unref(Frame);
 }
 
-// Symptom: when the compositor went away, the game ended through GDK's "Error reading events from display: Broken
-// pipe" and exit code 1, without a word of its own. libdecor's GTK plugin runs GTK's main loop, on a Wayland
-// connection of GTK's own, at the start of every libdecor_dispatch, which SDL calls first in each pump of its events:
-// GDK reads its own connection's end before SDL reads SDL's, and ends the program there. Serves: libdecor 0.2's GTK
-// plugin (Debian 13) under every SDL 2 that frames through libdecor; not gated: a connection still there is left
-// alone. Shown by: e2e.desktops.weston_killed. Goes: when GDK leaves a lost display to the program. The compositor
-// closes both connections as it ends, SDL's first (it was opened first): it shows as hung up before GTK's does.
-int libdecor_dispatch(struct libdecor* Context, int Timeout) {
-  using TDispatch = int (*)(struct libdecor*, int);
-  static const TDispatch Dispatch = reinterpret_cast<TDispatch>(dlsym(RTLD_NEXT, "libdecor_dispatch"));
-  if (!Dispatch) return -1;
-  if (CalledBySdl(__builtin_return_address(0))) CheckDisplay();
-  return Dispatch(Context, Timeout);
-}
-
 // libdecor's GTK plugin (Debian 13's libdecor-0-plugin-1-gtk, which SDL 3 and SDL 2.32 frame windows with where it is
 // installed) reads GDK's own connection to the compositor from inside SDL's event wait, and GDK ends the program with
 // "Gdk-Message: Error reading events from display: Broken pipe" and _exit(1) when the compositor has gone: the
-// game's own line never came (weston killed under sdl2-compat, 16 ms after). Every read, flush and dispatch of a
-// Wayland connection in the process comes through here, GDK's too; once the game's window is up, one that fails
-// because the connection is gone ends the game with its own line first. Not gated: whichever SDL loads the plugin.
-// Shown by e2e.desktops.weston_killed; goes when GDK reports a lost display instead of ending the program.
+// game's own line never came (weston killed under sdl2-compat, 16 ms after; under SDL 2.32 alike). Every read, flush
+// and dispatch of a Wayland connection in the process comes through here, GDK's too; once the game's window is up,
+// one that fails because the connection is gone ends the game with its own line first. GDK has one more way out: a
+// dispatch that succeeds on what it had already read, its poll having seen the connection hang up ("Lost connection
+// to Wayland compositor."), so a dispatch after which the connection shows as hung up ends the game too. Not gated:
+// whichever SDL loads the plugin. Shown by e2e.desktops.weston_killed (GDK's read, every run without these) and
+// TWaylandLoss (unit: a flush, a read and a dispatch after the hang-up, on a connection of the test's own); goes when
+// GDK reports a lost display instead of ending the program.
 static int EndIfConnectionLost(int Result) {
   const int Error = errno;
   if (Result < 0 && WaylandDisplay && Error != EAGAIN && Error != EINTR)
@@ -310,7 +299,15 @@ int wl_display_flush(wl_display* Display) {
 
 int wl_display_dispatch_pending(wl_display* Display) {
   static const auto Dispatch = reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_NEXT, "wl_display_dispatch_pending"));
-  return EndIfConnectionLost(Dispatch(Display));
+  const int Result = EndIfConnectionLost(Dispatch(Display));
+  if (Result >= 0 && WaylandDisplay) {
+    const int Error = errno;
+    pollfd Socket{wl_display_get_fd(Display), POLLIN, 0};
+    if (poll(&Socket, 1, 0) == 1 && (Socket.revents & (POLLHUP | POLLERR)))
+      EndForLostDisplay("the Wayland compositor closed the connection");
+    errno = Error;
+  }
+  return Result;
 }
 
 }  // extern "C"
