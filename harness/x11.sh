@@ -40,19 +40,17 @@ start_bare_x() {
 # "no such window", a game shown for a moment seemed to have none. Its output and status are those of the walk that
 # completed; if none did, 2, and the last error on standard error.
 x_walk() {
-  local try out status err
-  err=$(mktemp "$E2E_TMP/x_walk.XXXXXX")
+  local try out status err=$E2E_TMP/x_walk.$BASHPID said
   for try in {1..20}; do
     out=$("$@" 2>"$err")
     status=$?
-    if ! grep -q 'X Error of failed request' "$err"; then
-      rm -f "$err"
+    said=$(<"$err")
+    if [[ $said != *"X Error of failed request"* ]]; then
       [ -z "$out" ] || printf '%s\n' "$out"
       return "$status"
     fi
   done
-  echo "$1 kept ending on an X error: $(tr '\n' ' ' <"$err")" >&2
-  rm -f "$err"
+  echo "$1 kept ending on an X error: ${said//$'\n'/ }" >&2
   return 2
 }
 
