@@ -34,12 +34,32 @@ start_bare_x() {
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_VIDEO_X11_WMCLASS
 }
 
+# Runs the X client in the arguments, one that walks the whole tree of windows (xdotool search, xwininfo -name or
+# -tree, xprop -name), again while it ended on an X error. A window destroyed while such a client walks the tree, as
+# the window manager takes apart the frames of a game just ended, ends it with BadWindow and an empty answer: read as
+# "no such window", a game shown for a moment seemed to have none. Its output and status are those of the walk that
+# completed; if none did, 2, and the last error on standard error.
+x_walk() {
+  local try out status err=$E2E_TMP/x_walk.$BASHPID said
+  for try in {1..20}; do
+    out=$("$@" 2>"$err")
+    status=$?
+    said=$(<"$err")
+    if [[ $said != *"X Error of failed request"* ]]; then
+      [ -z "$out" ] || printf '%s\n' "$out"
+      return "$status"
+    fi
+  done
+  echo "$1 kept ending on an X error: ${said//$'\n'/ }" >&2
+  return 2
+}
+
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 wm_frames_a_window() {
   xev -name pellimore-wm-probe -geometry 16x16+0+0 >/dev/null 2>&1 &
   local probe=$! framed=1
-  wait_for 5 eval 'xprop -name pellimore-wm-probe _NET_FRAME_EXTENTS | grep -q "= "' && framed=0
+  wait_for 5 eval 'x_walk xprop -name pellimore-wm-probe _NET_FRAME_EXTENTS | grep -q "= "' && framed=0
   kill "$probe" 2>/dev/null
   wait "$probe" 2>/dev/null
   return $framed
@@ -68,11 +88,13 @@ start_game() {
   GAME_PID=$!
   E2E_PIDS+=("$GAME_PID")
   local start=$EPOCHREALTIME
-  # A game that ends while it starts is told at once, not after the whole wait.
-  wait_for "$E2E_START_SECONDS" eval 'game_window || ! game_running'
-  game_window || game_gave_up "$start" "no window from the game"
-  wait_for "$E2E_START_SECONDS" eval 'game_focused || ! game_running'
-  game_focused || game_gave_up "$start" "the game's window did not get the focus"
+  # A game that ends while it starts is told at once, not after the whole wait. What the wait found is not asked
+  # again: the focus, say, may have moved on since.
+  GAME_WIN=
+  wait_for "$E2E_START_SECONDS" eval 'game_window || ! game_running' && game_running ||
+    game_gave_up "$start" "no window from the game"
+  wait_for "$E2E_START_SECONDS" eval 'game_focused || ! game_running' && game_running ||
+    game_gave_up "$start" "the game's window did not get the focus"
 }
 
 # Fails with $2 and why the wait that began at $1 gave up: whether the game still runs or how it ended, and
@@ -90,8 +112,9 @@ game_gave_up() {
     game_end_report
     state="after $(($(elapsed_ms "$1") / 1000)) s: $GAME_END"
   fi
-  state+="; named windows on $DISPLAY: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | sed 's/^ *//' |
-    tr '\n' ';')"
+  local tree
+  tree=$(x_walk xwininfo -root -tree 2>&1) || tree="(the tree could not be read: $tree)"
+  state+="; named windows on $DISPLAY: $(grep -E '^ +0x[0-9a-f]+ "|^\(' <<<"$tree" | sed 's/^ *//' | tr '\n' ';')"
   local focus
   focus=$(xdotool getwindowfocus 2>&1)
   state+=" focus on $(printf '0x%x' "$focus" 2>/dev/null || echo "$focus"): $(xprop -id "$focus" _NET_WM_PID WM_CLASS \
@@ -103,7 +126,7 @@ game_gave_up() {
 
 game_window() {
   game_running || return 1
-  GAME_WIN=$(xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -1)
+  GAME_WIN=$(x_walk xdotool search --onlyvisible --pid "$GAME_PID" | head -1)
   [ -n "$GAME_WIN" ]
 }
 
@@ -128,13 +151,20 @@ since_last_caption() {
 
 # A dialog is a window of its own; find it by its caption ($1, "Information" unless given) with xwininfo. The game
 # keeps a closed dialog's window, unmapped, for the next one: only a viewable one is open.
+# Returns 2 if the tree could not be read, so that no_dialog says that no such dialog is open only when it read none.
 dialog_window() {
-  local info
-  info=$(xwininfo -name "${1:-Information}" 2>/dev/null) || return 1
+  local info status
+  info=$(x_walk xwininfo -name "${1:-Information}")
+  status=$?
+  ((status == 2)) && return 2
+  ((status == 0)) || return 1
   grep -q 'Map State: IsViewable' <<<"$info" || return 1
   DIALOG_WIN=$(awk '/Window id:/ {print $4}' <<<"$info") && [ -n "$DIALOG_WIN" ]
 }
-no_dialog() { ! dialog_window "$@"; }
+no_dialog() {
+  dialog_window "$@"
+  (($? == 1))
+}
 dialog_focused() { [ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]; }
 
 # Keys go through XTEST to the focused window, as from a keyboard.

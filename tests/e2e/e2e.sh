@@ -725,7 +725,10 @@ case_no_sound() {
   expect_game_running "gone without a sound output"
   for p in "300 2" "319 2" "300 11" "319 11"; do expect_pixel "$s" ${p% *} ${p#* } "0 0 0"; done
   (($(share_of_background "$s" 142 162 157 177 90 90 90) == 100)) || fail "no trail behind the hero"
-  [ -z "$(xdotool search --onlyvisible --name '^pellimore$')" ] || fail "an error box opened"
+  local boxes
+  boxes=$(x_walk xdotool search --onlyvisible --name '^pellimore$' 2>"$E2E_TMP/walk.err")
+  (($? != 2)) || fail "the windows could not be read: $(cat "$E2E_TMP/walk.err")"
+  [ -z "$boxes" ] || fail "an error box opened"
 }
 
 # With the focus on another program the game stands still; back, play goes on. A board whose row ends the play
