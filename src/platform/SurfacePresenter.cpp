@@ -32,6 +32,18 @@ private:
   void* FOwnPixels = nullptr;
 };
 
+// sdl2-compat (numbered 2.32.50 and up) keeps an SDL 3 surface beneath each SDL 2 one and draws, copies and frees
+// through it: a pixels pointer changed on the SDL 2 side is not the one SDL 3 draws into or frees (the heap was
+// corrupted by the first frame in a window there), so there a frame is copied into the window as on other paths.
+bool MayLendPixels() {
+  static const bool May = [] {
+    SDL_version Running;
+    SDL_GetVersion(&Running);
+    return Running.major == 2 && (Running.minor < 32 || (Running.minor == 32 && Running.patch < 50));
+  }();
+  return May;
+}
+
 bool TSurfacePresenter::Fills(const SDL_Surface* Picture, int X, int Y, const SDL_Surface* Target) const {
   return X == 0 && Y == 0 && Picture->w == FLogicalWidth && Picture->h == FLogicalHeight && Target->w == Picture->w &&
          Target->h == Picture->h && Target->pitch == Picture->pitch &&
@@ -74,7 +86,7 @@ void TSurfacePresenter::Present(SDL_Surface* Picture, int X, int Y, TColor Back)
     SDL_Surface* Frame = Compose(Picture, X, Y, FLogicalWidth, FLogicalHeight, Back, Changed);
     if (!Frame) return ReportOnce("cannot compose the frame");
     if (!EnlargeFrame(Frame, Changed, Target, Whole, Shown)) return ReportOnce("cannot copy the frame to the window");
-    if (Frame == Picture && Fills(Picture, X, Y, Target)) {
+    if (Frame == Picture && MayLendPixels() && Fills(Picture, X, Y, Target)) {
       ++Picture->refcount;
       FLent = Picture;
       FOwnPixels = Picture->pixels;
