@@ -905,8 +905,13 @@ case_memory_dialog() {
     fi
     if ! game_running; then
       game_end_report
-      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] && [[ "$(tail -1 "$E2E_TMP/game.err")" == "pellimore: "?* ]] ||
+      outcome=$(tail -1 "$E2E_TMP/game.err")
+      # libpulse ends the process itself where an allocation of its own fails (its words, then _exit(1)), as SDL opens
+      # the sound output after the first frame: nothing the game can catch, but still the one line and exit code 1.
+      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] &&
+        [[ "$outcome" == "pellimore: "?* || "$outcome" == "Not enough memory" ]] ||
         fail "at $kb KB, at the start: $GAME_END"
+      [ "$outcome" != "Not enough memory" ] || note "$kb KB: libpulse ended the game as it opened the sound output"
       unstarted=$((unstarted + 1))
       continue
     fi
