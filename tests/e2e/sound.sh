@@ -5,8 +5,8 @@
 #   CASE:   heard   - the first picture comes as soon as without a server; pickups are heard as the stored waves
 #           restart - the server is killed and started again mid-play: the ticks go on, and pickups are heard again
 #           quiet   - (no server, no sound card) one plain line on standard error, none of ALSA's, and play runs
-#           frozen_then_esc - the server is killed mid-play and a frozen one (it takes connections, never answers)
-#                     takes its place, which the game's reopening waits on: play goes on, and Esc still ends the
+#           frozen_then_esc - the server is killed mid-play, and once the game has noticed, a frozen one (it takes
+#                     connections, never answers) takes its place, which the game's reopening waits on: play goes on, and Esc still ends the
 #                     game within seconds, with 0
 #           recorder_then_esc - Esc right after a recorder started, and right after one stopped, on the sink's
 #                     monitor: the game ends with 0 (under the sanitizers: and leaves no leak of its own)
@@ -167,12 +167,13 @@ case_frozen_then_esc() {
   wait_for 10 sound_stream_named pellimore || fail "no stream named pellimore: $(pactl list sink-inputs)"
   press space
   stop_sound_server
+  wait_for 10 grep -q 'sound output lost' "$E2E_TMP/game.err" || fail "the loss was not noticed: $(cat "$E2E_TMP/game.err")"
+  # Tried again every second, the output meets the frozen server at the next try.
   local socket=$XDG_RUNTIME_DIR/pipewire-0 log=$E2E_TMP/frozen.log
   [ "$SERVER" = pulseaudio ] && socket=$XDG_RUNTIME_DIR/pulse/native
   rm -f "$socket"
   "$FROZEN_SERVER" "$socket" >"$log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_for 10 grep -q 'sound output lost' "$E2E_TMP/game.err" || fail "the loss was not noticed: $(cat "$E2E_TMP/game.err")"
   wait_for 10 grep -q connected "$log" || fail "the game did not try the frozen server: $(cat "$log" "$E2E_TMP/game.err")"
   # Well into its wait for an answer.
   sleep 1
