@@ -90,18 +90,18 @@ E2E_END_SECONDS=${E2E_END_SECONDS:-10}
 # server killed mid-case, a recorder stopped) may since be another's: of a case beside this one, of a compiler.
 started_here() {
   local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
   stat=${stat##*) }
   [ "${stat%% *}" != Z ] || return 0
   read -r _ stat _ <<<"$stat"
   [ "$stat" = $$ ] && return 0
-  tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qF "=$E2E_TMP/"
+  tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qF "=$E2E_TMP/"
 }
 
 # Whether process $1 has ended (a child of the script's that has ended but not been waited for has).
 process_ended() {
   local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   stat=${stat##*) }
   [ "${stat%% *}" = Z ]
 }
