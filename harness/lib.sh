@@ -80,22 +80,76 @@ release_beside() {
   return 0
 }
 
+# How long a process of the case may take to end when asked, before it is killed and the case fails for it.
+E2E_END_SECONDS=${E2E_END_SECONDS:-10}
+
+# Whether process $1 is still one this case started: its parent is this script, or its environment names the case's
+# own directory (a process that daemonized, or one started through a helper). The id of one that ended early (a
+# server killed mid-case, a recorder stopped) may since be another's: of a case beside this one, of a compiler.
+started_here() {
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ] || return 0
+  read -r _ stat _ <<<"$stat"
+  [ "$stat" = $$ ] && return 0
+  tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qF "=$E2E_TMP/"
+}
+
+# Whether process $1 has ended (a child of the script's that has ended but not been waited for has).
+process_ended() {
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+  stat=${stat##*) }
+  [ "${stat%% *}" = Z ]
+}
+
 # Ends every process started here, newest first, each gone before the next is asked: a game still ending when its
-# X server went away would end on the lost display instead.
+# X server went away would end on the lost display instead. One that does not end within E2E_END_SECONDS of being
+# asked is named, killed, and fails the case: a hang said as one, not a case that runs on until its limit.
 end_all() {
-  local i
+  local i pid what limit_ms=$((E2E_END_SECONDS * 1000 * E2E_TIME_SCALE)) start status=0
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${E2E_PIDS[i]}" 2>/dev/null
-    wait "${E2E_PIDS[i]}" 2>/dev/null
+    pid=${E2E_PIDS[i]}
+    started_here "$pid" || continue
+    what=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
+    kill "$pid" 2>/dev/null
+    start=$EPOCHREALTIME
+    while ! process_ended "$pid"; do
+      if (($(elapsed_ms "$start") > limit_ms)); then
+        echo "FAIL: process $pid (${what% }) did not end within $((limit_ms / 1000)) s of SIGTERM; killed:" \
+          "$(process_report "$pid")" >&2
+        kill -KILL "$pid" 2>/dev/null
+        status=1
+        break
+      fi
+      sleep 0.02
+    done
+    wait "$pid" 2>/dev/null
   done
   E2E_PIDS=()
+  return $status
+}
+
+# What process $1 and its threads were doing, for a failure's message: each thread's name, state and kernel wait.
+process_report() {
+  local task name state wchan
+  for task in /proc/"$1"/task/*; do
+    name=$(cat "$task/comm" 2>/dev/null) || continue
+    state=$(cat "$task/stat" 2>/dev/null)
+    state=${state##*) }
+    wchan=$(cat "$task/wchan" 2>/dev/null)
+    printf '%s' "${task##*/} $name ${state%% *} ${wchan:-?}; "
+  done
 }
 
 # Ends what the case started and fails on anything the sanitizers reported; a case may call it before saying it
 # passed, and the exit does it anyway.
 e2e_finish() {
-  end_all
-  check_sanitizer_reports
+  local status=0
+  end_all || status=1
+  check_sanitizer_reports || status=1
+  return $status
 }
 
 e2e_cleanup() {

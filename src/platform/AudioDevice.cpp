@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -263,6 +264,7 @@ void TAudioDevice::Played() {
 void TAudioDevice::StartKeeper() {
   if (FKeeper.joinable()) return;
   FStopKeeper = false;
+  FKeeperEnded = false;
   try {
     FKeeper = std::thread([this] {
       // The room for SDL's reasons taken while there is memory, as on the main thread; and what fails here for want
@@ -275,6 +277,9 @@ void TAudioDevice::StartKeeper() {
       }
       // SDL gives a thread's error record back at its end only where SDL started the thread.
       SDL_TLSCleanup();
+      std::lock_guard Lock(FKeeperLock);
+      FKeeperEnded = true;
+      FKeeperWake.notify_all();
     });
   } catch (const std::system_error& E) {
     // Too few threads or too little memory for one more: the output plays on, unwatched.
@@ -284,11 +289,20 @@ void TAudioDevice::StartKeeper() {
 
 void TAudioDevice::StopKeeper() {
   if (!FKeeper.joinable()) return;
+  bool Ended;
   {
-    std::lock_guard Lock(FKeeperLock);
+    std::unique_lock Lock(FKeeperLock);
     FStopKeeper = true;
+    FKeeperWake.notify_all();
+    Ended = FKeeperWake.wait_for(Lock, std::chrono::milliseconds(StopLimit), [this] { return FKeeperEnded; });
   }
-  FKeeperWake.notify_all();
+  if (!Ended) {
+    // Stuck inside SDL's audio for good: joining it, stopping SDL's audio or quitting SDL would wait as long. Nothing
+    // of the game's is left to keep: the standard streams flushed, the program ends here.
+    Say("the sound output did not answer as the game ended; ending without closing it");
+    std::fflush(nullptr);
+    std::_Exit(EndCode);
+  }
   FKeeper.join();
 }
 

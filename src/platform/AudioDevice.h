@@ -41,6 +41,13 @@ public:
   // How often the keeper looks at an output that it watches for stalls, while sound plays and while none does, in
   // milliseconds.
   static constexpr int WatchInterval = 250, QuietWatchInterval = 2000;
+  // How long the end of the device waits for the keeper, in milliseconds. SDL's pipewire driver, started while its
+  // server goes away (between its connection and the server's first answer), waits for that answer without end; a
+  // keeper opening the output again just then never comes back, and neither SDL's audio nor SDL itself can be stopped
+  // beneath it. The program then ends at once instead, with EndCode.
+  static constexpr int StopLimit = 2000;
+  // The exit code of a program that ends because its keeper did not: the application's, set as it ends.
+  static inline std::atomic<int> EndCode{0};
 
   TAudioDevice(TMixer& Mixer, std::mutex& MixLock);
   // Closes the output and gives SDL's audio back.
@@ -56,6 +63,7 @@ public:
   // Starts the background thread that notices a lost output and opens it again, without the ticks ever waiting for
   // it; a second call does nothing.
   void StartKeeper();
+  // Ends the keeper; where it does not end within StopLimit, ends the program (see StopLimit).
   void StopKeeper();
   // A copy has started: the keeper, asleep while nothing plays, wakes to look at the output.
   void Played();
@@ -114,4 +122,6 @@ private:
   std::mutex FKeeperLock;
   std::condition_variable FKeeperWake;
   bool FStopKeeper = false;
+  // Set by the keeper thread as its last step, under FKeeperLock.
+  bool FKeeperEnded = false;
 };

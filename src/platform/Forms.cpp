@@ -1,6 +1,7 @@
 // The application's message loop on SDL events, forms as SDL windows, and the routing of events to modal windows.
 #include "Forms.h"
 
+#include "AudioDevice.h"
 #include "Clock.h"
 #include "DIB.h"
 #include "Desktop.h"
@@ -68,6 +69,8 @@ void ReadPads() {
 TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 
 TApplication::~TApplication() {
+  // The code to end with should a sound output that does not answer leave the program no other way to end.
+  TAudioDevice::EndCode = FExitCode;
   // Forms and their components go first, while SDL is still up for them to release what they hold.
   while (!Components().empty()) delete Components().back();
   for (auto Proc = FShutdown.rbegin(); Proc != FShutdown.rend(); ++Proc) (*Proc)();

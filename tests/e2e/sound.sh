@@ -5,6 +5,9 @@
 #   CASE:   heard   - the first picture comes as soon as without a server; pickups are heard as the stored waves
 #           restart - the server is killed and started again mid-play: the ticks go on, and pickups are heard again
 #           quiet   - (no server, no sound card) one plain line on standard error, none of ALSA's, and play runs
+#           frozen_then_esc - the server is killed mid-play, and once the game has noticed, a frozen one (it takes
+#                     connections, never answers) takes its place, which the game's reopening waits on: play goes on, and Esc still ends the
+#                     game within seconds, with 0
 #           recorder_then_esc - Esc right after a recorder started, and right after one stopped, on the sink's
 #                     monitor: the game ends with 0 (under the sanitizers: and leaves no leak of its own)
 set -u
@@ -153,6 +156,38 @@ case_quiet() {
     fail "not the plain line about the sound output: $said"
 }
 
+# SDL's drivers wait for a server's first answer without end (SDL 3's pipewire driver beneath sdl2-compat, started
+# while its server goes away, does): an end that waited for the reopening of a lost output would never come.
+case_frozen_then_esc() {
+  start_x 1024x768
+  sound_session
+  start_sound_server "$SERVER"
+  local stamps=$E2E_TMP/frames game=$PELLIMORE
+  PELLIMORE=env start_game $(probe_sanitizer_options) LD_PRELOAD="$FRAME_PROBE" PELLIMORE_PROBE_LOG="$stamps" "$game"
+  wait_for 10 sound_stream_named pellimore || fail "no stream named pellimore: $(pactl list sink-inputs)"
+  press space
+  stop_sound_server
+  wait_for 10 grep -q 'sound output lost' "$E2E_TMP/game.err" || fail "the loss was not noticed: $(cat "$E2E_TMP/game.err")"
+  # Tried again every second, the output meets the frozen server at the next try.
+  local socket=$XDG_RUNTIME_DIR/pipewire-0 log=$E2E_TMP/frozen.log
+  [ "$SERVER" = pulseaudio ] && socket=$XDG_RUNTIME_DIR/pulse/native
+  rm -f "$socket"
+  "$FROZEN_SERVER" "$socket" >"$log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 10 grep -q connected "$log" || fail "the game did not try the frozen server: $(cat "$log" "$E2E_TMP/game.err")"
+  # Well into its wait for an answer.
+  sleep 1
+  expect_game_running "gone while its output waited on a frozen server"
+  local before
+  before=$(wc -l <"$stamps")
+  sleep 0.5
+  (($(wc -l <"$stamps") > before)) || fail "no frame in half a second while the output waited on a frozen server"
+  press Escape
+  expect_exit_within "$GAME_PID" 5
+  note "Esc with the output waiting on a frozen server: exit code $EXIT_CODE in $EXIT_MS ms"
+  ((EXIT_CODE == 0)) || fail "exit code $EXIT_CODE: $(cat "$E2E_TMP/game.err")"
+}
+
 # A recorder coming or going makes the server tell its clients; SDL's PulseAudio thread then asks about the source,
 # and a game ended before the answer comes must end as cleanly as any other.
 case_recorder_then_esc() {
@@ -179,11 +214,14 @@ case_recorder_then_esc() {
 }
 
 FRAME_PROBE=${FRAME_PROBE:-$(dirname "$PELLIMORE")/harness/frame_probe.so}
+FROZEN_SERVER=$(dirname "$HEARD")/frozen_server
+[ -x "$FROZEN_SERVER" ] || fail "no frozen server at $FROZEN_SERVER (built beside the recording reader)"
 [ -f "$FRAME_PROBE" ] || fail "no frame probe at $FRAME_PROBE"
 case "$CASE" in
   heard) case_heard ;;
   restart) case_restart ;;
   quiet) case_quiet ;;
+  frozen_then_esc) case_frozen_then_esc ;;
   recorder_then_esc) case_recorder_then_esc ;;
   *) fail "unknown case $CASE" ;;
 esac
