@@ -131,10 +131,29 @@ CTEST_ARGS ?=
 
 # The sanitizer pass: the unit tests and the real-window and sound cases again under ASan + UBSan (the fuzzers,
 # built with both, run the readers and the key handler over their corpora); the checks of the tree's layers and of
-# the asset maker run no code of the game's.
-SANITIZER_TESTS := -L 'unit|e2e' -E '^(assets_are_reproducible|layers|layers_check)$$'
-# What the sanitizer pass needs built: all of it (the game for the real-window cases).
-SANITIZER_TEST_TARGETS :=
+# the asset maker run no code of the game's. Each path of the game's own code runs there at least once; the cases
+# that take again, on another desktop or sound server or many times over, a path that a case kept there takes run in
+# the plain pass alone (SANITIZER_PLAIN_ONLY), since there they try the desktop or the server, not new code of ours:
+#   - sway floating, tiled, full screen, through its states, closed and lost: weston's full screen, close box and
+#     loss take the game's paths for those, sway's full-screen states its every change of configure (and the unit
+#     tests' own compositor each configure of a fixed-size window); sway keeps its fractional scale and the keyboard
+#     plugged in, which reach code of ours that no other desktop does;
+#   - mutter, a second compositor with title bars by libdecor as weston's; weston's sixteen dialog rounds, the one
+#     dialog of weston_help sixteen times; the dialogs on Xwayland, which the game meets as X11's;
+#   - PipeWire's three sound cases: the game speaks to pipewire-pulse as to PulseAudio, whose three stay;
+#   - the presenter's paths on X11, which weston's window and full screen both take, with the shared memory path;
+#   - the frame-rate count (play ticks the same), the end under the warning (the end under the instructions ends
+#     the game under a dialog), each dialog answered each way (the forty dialogs answered by turns and the keys held
+#     as the warning opens take those answers).
+SANITIZER_PLAIN_ONLY := e2e\.desktops\.sway_(float|tiled|fullscreen|states|close|killed) e2e\.wayland\.mutter \
+                        e2e\.wayland\.weston_dialog_rounds e2e\.states\.xwayland_dialogs sound\.pipewire\..* \
+                        e2e\.presentation\.x11_.* e2e\.fps e2e\.end_under_warning e2e\.dialog_keys
+SANITIZER_SPACE := $(subst ,, )
+SANITIZER_TESTS := -L 'unit|e2e' \
+  -E '^(assets_are_reproducible|layers|layers_check|$(subst $(SANITIZER_SPACE),|,$(strip $(SANITIZER_PLAIN_ONLY))))$$'
+# What the sanitizer pass needs built: the game and the unit tests, the modules and programs the real-window cases
+# load or run beside the game, and the list of its words; not the asset maker, whose check runs in the plain pass.
+SANITIZER_TEST_TARGETS := pellimore unit_tests test_pad fixed_clock heard no_memfd frame_probe options_and_keys
 # make test's fuzzers, each on a processor of its own for its time, as many at once as there are processors: the
 # key fuzzer, whose inputs play whole ticks (hundreds a second), longest; the readers try tens of thousands a second.
 FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
