@@ -153,7 +153,7 @@ SANITIZER_TESTS := -L 'unit|e2e' \
   -E '^(assets_are_reproducible|layers|layers_check|$(subst $(SANITIZER_SPACE),|,$(strip $(SANITIZER_PLAIN_ONLY))))$$'
 # What the sanitizer pass needs built: the game and the unit tests, the modules and programs the real-window cases
 # load or run beside the game, and the list of its words; not the asset maker, whose check runs in the plain pass.
-SANITIZER_TEST_TARGETS := pellimore unit_tests test_pad fixed_clock heard no_memfd frame_probe options_and_keys
+SANITIZER_TEST_TARGETS := pellimore unit_tests test_pad fixed_clock heard frozen_server no_memfd frame_probe options_and_keys
 # make test's fuzzers, each on a processor of its own for its time, as many at once as there are processors: the
 # key fuzzer, whose inputs play whole ticks (hundreds a second), longest; the readers try tens of thousands a second.
 FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
