@@ -94,9 +94,11 @@ help:
 deps:
 	@bash cmake/deps.sh $(sort $(PACKAGES))
 
-# make test builds and checks the Debian package too, and runs the fuzzers.
+# make test builds and checks the Debian package too, and runs the fuzzers; and the Windows cases wherever this
+# machine's apt can provide their tools (else one line says they are left out).
 test-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES) $(FUZZ_PACKAGES)"
+	@bash cmake/deps.sh --if-installable "the Windows cases" $(sort $(WINDOWS_PACKAGES))
 
 bench-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
@@ -139,6 +141,11 @@ SANITIZER_TEST_TARGETS :=
 # key fuzzer, whose inputs play whole ticks (hundreds a second), longest; the readers try tens of thousands a second.
 FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
 
+# The zip for Windows and its unit tests, first of the work beside the tests, where the build folder has the Windows
+# cases (their first test, windows.build, waits for it); a failure is that test's to report.
+WINDOWS_BESIDE = [ ! -f $(BUILD)/windows/make-zip.sh ] || JOBS=$(JOBS) QUIET_LOG_DIR=$(BUILD)/windows/logs \
+                 $(QUIET) step "windows build" sh $(BUILD)/windows/make-zip.sh;
+
 # The plain build first; then, while its tests run, the fuzzer build, the fuzzers' seeds and the sanitizer build
 # beside them as idle work (SCHED_IDLE), which takes only the processor time the tests leave, so that even the cases
 # that count ticks get the processors at once when they ask, and the checks that measure an exit, ticks or a share
@@ -147,7 +154,8 @@ FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@mkdir -p $(BUILD)/logs; \
-	  { nice -n 19 chrt --idle 0 sh -c '$(MAKE) --no-print-directory fuzz-build && \
+	  { nice -n 19 chrt --idle 0 sh -c '$(WINDOWS_BESIDE) \
+	    $(MAKE) --no-print-directory fuzz-build && \
 	    QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz seeds" $(FUZZ_SEEDS) && \
 	    $(MAKE) --no-print-directory sanitizer-build SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)"'; } \
 	    >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
