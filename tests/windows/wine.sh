@@ -475,8 +475,12 @@ case_unit() {
   dir=$(dirname "$EXE")
   # Beside the DLLs of the zip, which they load as the game does.
   cp "$UNIT_TESTS" "$dir/"
+  # Among them the clock's, which counts how many sleeps end on the millisecond's step: with the work beside the suite
+  # held still, as the Linux build's real-window checks that time something hold it.
+  hold_beside
   (cd "$dir" && "$WINE" "./$(basename "$UNIT_TESTS")" --gtest_brief=1) >"$E2E_TMP/unit.out" 2>&1
   local code=$?
+  release_beside
   tr -d "\r" <"$E2E_TMP/unit.out" | grep -E "Failure|^\\[  (PASSED|FAILED) |^\\[==========\\]|FAILED|Expected|Which is|Value of|Actual" | sed "s/^/  /" | head -60
   ((code == 0)) || fail "the unit tests failed under Wine (exit code $code)"
 }
