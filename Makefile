@@ -94,9 +94,11 @@ help:
 deps:
 	@bash cmake/deps.sh $(sort $(PACKAGES))
 
-# make test builds and checks the Debian package too, and runs the fuzzers.
+# make test builds and checks the Debian package too, and runs the fuzzers; and the Windows cases wherever this
+# machine's apt can provide their tools (else one line says they are left out).
 test-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES) $(FUZZ_PACKAGES)"
+	@bash cmake/deps.sh --if-installable "the Windows cases" $(sort $(WINDOWS_PACKAGES))
 
 bench-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
@@ -158,6 +160,17 @@ SANITIZER_TEST_TARGETS := pellimore unit_tests test_pad fixed_clock heard frozen
 # key fuzzer, whose inputs play whole ticks (hundreds a second), longest; the readers try tens of thousands a second.
 FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
 
+# Where the build folder has the Windows cases: the zip for Windows and its unit tests first of the work beside the
+# tests (a failure is windows.build's to report); the cases in a CTest run of their own once the others are done, one
+# at a time on their Wine prefix, while the work beside them goes on as idle work on the processor they leave (CTest
+# would start windows.build, the test all the others need, first of all, and hold a slot with it).
+WINDOWS_BESIDE = [ ! -f $(BUILD)/windows/make-zip.sh ] || JOBS=$(JOBS) QUIET_LOG_DIR=$(BUILD)/windows/logs \
+                 $(QUIET) step "windows build" sh $(BUILD)/windows/make-zip.sh;
+WINDOWS_APART = $$([ ! -f $(BUILD)/windows/make-zip.sh ] || echo "-LE ^windows$$")
+WINDOWS_PASS = [ ! -f $(BUILD)/windows/make-zip.sh ] || E2E_BESIDE_PID=$$beside \
+               E2E_BESIDE_DIR=$(CURDIR)/$(BUILD)/logs/beside-holds QUIET_LOG_DIR=$(BUILD)/logs \
+               $(QUIET) ctest $(BUILD) -j$(JOBS) -L '^windows$$' $(CTEST_ARGS) || status=1;
+
 # The plain build first; then, while its tests run, the fuzzer build, the fuzzers' seeds and the sanitizer build
 # beside them as idle work (SCHED_IDLE), which takes only the processor time the tests leave, so that even the cases
 # that count ticks get the processors at once when they ask, and the checks that measure an exit, ticks or a share
@@ -166,12 +179,14 @@ FUZZ_TEST_SECONDS := keys_fuzz=30 dib_fuzz=15 wave_fuzz=15
 test: test-build
 	@QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) step "build" cmake --build $(BUILD) -j$(JOBS)
 	@mkdir -p $(BUILD)/logs; \
-	  bash cmake/beside.sh start nice -n 19 chrt --idle 0 sh -c '$(MAKE) --no-print-directory fuzz-build && \
+	  bash cmake/beside.sh start nice -n 19 chrt --idle 0 sh -c '$(WINDOWS_BESIDE) \
+	    $(MAKE) --no-print-directory fuzz-build && \
 	    QUIET_LOG_DIR=$(FUZZ_BUILD)/logs $(QUIET) step "fuzz seeds" $(FUZZ_SEEDS) && \
 	    $(MAKE) --no-print-directory sanitizer-build SANITIZER_TARGETS="$(SANITIZER_TEST_TARGETS)"' \
 	    >$(BUILD)/logs/beside.log 2>&1 & beside=$$!; \
 	  E2E_BESIDE_PID=$$beside E2E_BESIDE_DIR=$(CURDIR)/$(BUILD)/logs/beside-holds \
-	    QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(CTEST_ARGS); status=$$?; \
+	    QUIET_LOG_DIR=$(BUILD)/logs $(QUIET) ctest $(BUILD) -j$(JOBS) $(WINDOWS_APART) $(CTEST_ARGS); status=$$?; \
+	  $(WINDOWS_PASS) \
 	  bash cmake/beside.sh normal $$beside; \
 	  wait $$beside; beside_status=$$?; sed 's/: done in /: done beside the tests in /' $(BUILD)/logs/beside.log; \
 	  [ $$status = 0 ] && [ $$beside_status = 0 ]

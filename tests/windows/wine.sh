@@ -377,6 +377,37 @@ case_answers() {
   note "--help: $(wc -l <"$E2E_TMP/out") lines"
 }
 
+# What Wine's console showed on the terminal of file $1, as text: its cursor's moves forward are the spaces they
+# stand for, its other controls and the carriage returns go.
+console_text() {
+  perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$1"
+}
+
+# The game started from cmd in Wine's console, on a terminal of its own (a wide one, so that no line of the help
+# wraps): what --version and --help print reaches that console whole, line for line what they print on a pipe, and
+# cmd ends with 0.
+case_console() {
+  wine_prefix
+  local dir code option
+  dir=$(dirname "$EXE")
+  for option in --version --help; do
+    (cd "$dir" && "$WINE" pellimore.exe "$option") 2>/dev/null | tr -d '\r' >"$E2E_TMP/pipe$option"
+    [ -s "$E2E_TMP/pipe$option" ] || fail "pellimore.exe $option printed nothing on a pipe"
+    (cd "$dir" && script -qec "stty cols 132 rows 50; '$WINE' cmd /c pellimore.exe $option" /dev/null) \
+      </dev/null >"$E2E_TMP/console$option" 2>"$E2E_TMP/console$option.err"
+    code=$?
+    ((code == 0)) || fail "cmd /c pellimore.exe $option ended with $code: $(cat "$E2E_TMP/console$option.err")"
+    console_text "$E2E_TMP/console$option" >"$E2E_TMP/console$option.txt"
+    if ! cmp -s "$E2E_TMP/pipe$option" "$E2E_TMP/console$option.txt"; then
+      diff "$E2E_TMP/pipe$option" "$E2E_TMP/console$option.txt" | head -10 | sed 's/^/  /'
+      fail "what cmd /c pellimore.exe $option showed in the console is not what it prints (above: < pipe, > console)"
+    fi
+    note "$option: $(wc -l <"$E2E_TMP/console$option.txt") lines in the console"
+  done
+  [ "$(cat "$E2E_TMP/console--version.txt")" = "pellimore 0.6a" ] ||
+    fail "the console shows for --version: $(cat "$E2E_TMP/console--version.txt")"
+}
+
 # Steers at random, and starts the next level or game whenever there is one, until the recording ($1) holds every
 # wave index given after it; gives up after 100 s.
 play_until_heard() {
@@ -444,8 +475,12 @@ case_unit() {
   dir=$(dirname "$EXE")
   # Beside the DLLs of the zip, which they load as the game does.
   cp "$UNIT_TESTS" "$dir/"
+  # Among them the clock's, which counts how many sleeps end on the millisecond's step: with the work beside the suite
+  # held still, as the Linux build's real-window checks that time something hold it.
+  hold_beside
   (cd "$dir" && "$WINE" "./$(basename "$UNIT_TESTS")" --gtest_brief=1) >"$E2E_TMP/unit.out" 2>&1
   local code=$?
+  release_beside
   tr -d "\r" <"$E2E_TMP/unit.out" | grep -E "Failure|^\\[  (PASSED|FAILED) |^\\[==========\\]|FAILED|Expected|Which is|Value of|Actual" | sed "s/^/  /" | head -60
   ((code == 0)) || fail "the unit tests failed under Wine (exit code $code)"
 }

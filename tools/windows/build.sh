@@ -4,14 +4,15 @@
 # licences of all of it and a readme; the same bytes from the same commit (time stamps the commit's, entries sorted,
 # no Unix attributes). Usage: build.sh VERSION OUTPUT.zip
 # With PELLIMORE_WINDOWS_TESTS=ON the unit tests are cross-built beside it (tests/windows/), for the cases under Wine;
-# PELLIMORE_WINDOWS_BUILD names another build folder.
+# PELLIMORE_WINDOWS_BUILD names another build folder, PELLIMORE_WINDOWS_DEPS another folder for the libraries than
+# the user's cache, where every checkout on the machine finds them. One run at a time works in a build folder.
 set -euo pipefail
 VERSION=${1:?version}
 OUT=${2:?output zip}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=${PELLIMORE_WINDOWS_BUILD:-$ROOT/build/windows}
-DEPS=${PELLIMORE_WINDOWS_DEPS:-$ROOT/build/windows-deps}
+DEPS=${PELLIMORE_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/pellimore/windows-deps}
 TRIPLET=x86_64-w64-mingw32
 NAME=pellimore-$VERSION-win64
 JOBS=${JOBS:-$(nproc)}
@@ -20,6 +21,9 @@ export LC_ALL=C
 say() { echo "windows: $*"; }
 die() { echo "windows: $*" >&2; exit 1; }
 
+mkdir -p "$(dirname "$BUILD")"
+exec 8>"$BUILD.lock"
+flock 8
 PREFIXES=$(JOBS=$JOBS bash "$HERE/deps.sh" "$DEPS")
 
 say "the game (log in $BUILD/build.log)"
@@ -106,7 +110,7 @@ cp "$ROOT/src/assets/DejaVuSans.LICENSE" "$STAGE/licences/DejaVuSans.txt"
 LIBRARIES=()
 for p in "${prefix_list[@]}"; do
   dir=$(dirname "$p")
-  key=$(basename "$dir")
+  key=$(basename "$(dirname "$dir")")
   src=$dir/src
   case "$key" in
     libsdl2-ttf-*) lib=SDL2_ttf licences=(LICENSE.txt) ;;

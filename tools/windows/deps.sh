@@ -4,9 +4,12 @@
 # (its signatures checked as apt checks them), with an apt configuration of our own so that the machine's apt state
 # stays as it was. Usage: deps.sh DEPS-DIR; prints the install prefixes as one CMake list.
 #
-# DEPS-DIR/<source package>-<version>/ holds a library's source, build and install prefix; its stamp names the
-# version, the compiler and this recipe, so that a later run rebuilds only what changed. PELLIMORE_WINDOWS_UPDATE=1
-# reads the archive's source lists anew (they are read once, then kept, so that the same versions are built again).
+# DEPS-DIR/<source package>-<version>/<build>/ holds a library's source, build and install prefix, where <build> is
+# named by what the build depends on (the compiler, this recipe, the libraries beneath it, as its stamp lists them):
+# a build once made is found again by every checkout on the machine, and two checkouts of different recipes keep a
+# build each. One run at a time works in DEPS-DIR (a lock), so that checkouts side by side build a library once.
+# PELLIMORE_WINDOWS_UPDATE=1 reads the archive's source lists anew (they are read once, then kept, so that the same
+# versions are built again).
 set -euo pipefail
 DEPS=${1:?deps directory}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -16,14 +19,17 @@ JOBS=${JOBS:-$(nproc)}
 export LC_ALL=C
 mkdir -p "$DEPS"
 DEPS=$(cd "$DEPS" && pwd)
+exec 9>"$DEPS/lock"
+flock 9
 
 say() { echo "windows deps: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 # ld orders a DLL's import table by the paths of the import libraries it read: ours beside MinGW's own under /usr.
-# The bytes are the same from any directory on the same side of /usr/lib/gcc, the side of /home, /root or /work.
-if [[ "$DEPS" < /usr/lib/gcc ]]; then
-  say "note: $DEPS sorts before /usr/lib/gcc, so the DLLs' import tables differ in order from a build under /home"
+# The bytes (the game's too) are the same from any directory on the same side of /usr/lib/gcc; the user's cache, under
+# /home or /root, sorts before it.
+if [[ "$DEPS" > /usr/lib/gcc ]]; then
+  say "note: $DEPS sorts after /usr/lib/gcc, so the import tables differ in order from a build with the cache in /home"
 fi
 command -v x86_64-w64-mingw32-gcc-posix >/dev/null || die "no MinGW-w64 compiler (g++-mingw-w64-x86-64-posix)"
 command -v dpkg-source >/dev/null || die "no dpkg-source (dpkg-dev), which apt-get source unpacks with"
@@ -91,9 +97,10 @@ COMPILER+=" $(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/nu
 RECIPE=$(cat "$0" "$TOOLCHAIN" | sha256sum | cut -d' ' -f1)
 PREFIXES=()
 KEYS=()
+MAPS="-ffile-prefix-map=$DEPS=/windows-deps"
 
-# Builds source package $1 of upstream series $2 (a version prefix) with CMake options $3...; sets KEY to its
-# directory's name, <package>-<version>.
+# Builds source package $1 of upstream series $2 (a version prefix) with CMake options $3...; sets KEY to
+# <package>-<version>.
 build_package() {
   local name=$1 series=$2 version dir stamp
   shift 2
@@ -106,12 +113,15 @@ build_package() {
   KEY=$name-$version
   # An option may name the package's own version as @KEY@.
   set -- "${@//@KEY@/$KEY}"
-  dir=$DEPS/$KEY
   stamp="$KEY; $COMPILER; recipe $RECIPE; on ${KEYS[*]:-nothing}"
+  dir=$DEPS/$KEY/$(sha256sum <<<"$stamp" | cut -c1-16)
+  # Each library's folder is named in the bytes as /windows-deps/<package>-<version>, whichever build of it this is
+  # (the last map that matches a path is the one taken).
+  MAPS+=" -ffile-prefix-map=$dir=/windows-deps/$KEY"
   if [ -f "$dir/stamp" ] && [ "$(cat "$dir/stamp")" = "$stamp" ]; then
-    say "$KEY: built before"
+    say "$KEY: built before ($dir)"
     PREFIXES+=("$dir/prefix")
-    KEYS+=("$KEY")
+    KEYS+=("$KEY/$(basename "$dir")")
     return 0
   fi
   say "$KEY: fetching and building (log in $dir/build.log)"
@@ -135,8 +145,7 @@ build_package() {
     export SOURCE_DATE_EPOCH=$epoch
     cmake -S "$dir/src" -B "$dir/build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir/prefix" -DPELLIMORE_WINDOWS_PREFIXES="$prefixes" \
-      -DCMAKE_PREFIX_PATH="$prefixes" -DCMAKE_C_FLAGS="-ffile-prefix-map=$DEPS=/windows-deps" \
-      -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$DEPS=/windows-deps" -DCMAKE_SHARED_LINKER_FLAGS=-s \
+      -DCMAKE_PREFIX_PATH="$prefixes" -DCMAKE_C_FLAGS="$MAPS" -DCMAKE_CXX_FLAGS="$MAPS" -DCMAKE_SHARED_LINKER_FLAGS=-s \
       -DCMAKE_EXE_LINKER_FLAGS=-s "$@" &&
       cmake --build "$dir/build" -j"$JOBS" && cmake --install "$dir/build"
   ) >>"$dir/build.log" 2>&1; then
@@ -145,7 +154,7 @@ build_package() {
   fi
   echo "$stamp" >"$dir/stamp"
   PREFIXES+=("$dir/prefix")
-  KEYS+=("$KEY")
+  KEYS+=("$KEY/$(basename "$dir")")
 }
 
 # FreeType alone: no zlib, bzip2, PNG, HarfBuzz or Brotli from outside (its own inflate reads compressed fonts).
