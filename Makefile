@@ -65,7 +65,7 @@ help:
 	  '  make uninstall      take away what make install with the same PREFIX and DESTDIR put in place' \
 	  '  make clean          remove $(BUILD)/, every build and what the targets below leave there' \
 	  'Test' \
-	  '  make test           every test, the fuzzers (30 s), then the unit tests again under ASan + UBSan' \
+	  '  make test           every test, the fuzzers (30 s), then the unit tests and each path again under ASan + UBSan' \
 	  '  make test-build     configure $(BUILD)/ with the tests (then cmake --build $(BUILD) builds them)' \
 	  '  make unit           the unit tests alone' \
 	  '  make sanitizer-build  the ASan + UBSan build of the game and its tests, in $(ASAN_BUILD)/' \
