@@ -845,6 +845,11 @@ case_gamepad() {
 
 # Too little memory at the start (ulimit -v): the game either ends with exit code 1 and a line saying what it could
 # not do, or it runs and Esc ends it; never a signal. The sanitizers' shadow memory fits no such limit: skipped there.
+# Whether $1, the last line of a game that ended for want of memory, says why: the game's own line, or libpulse's. As
+# SDL opens the sound output after the first frame, libpulse ends the process itself where an allocation of its own
+# fails (its "Not enough memory", then exit code 1): nothing the game can catch, but one line and exit code 1 still.
+says_why() { [[ "$1" == "pellimore: "?* || "$1" == "Not enough memory" ]]; }
+
 case_memory() {
   if [ -n "${ASAN_OPTIONS:-}" ]; then
     echo "SKIP: no limit on the address space fits the sanitizers' shadow memory"
@@ -875,7 +880,7 @@ case_memory() {
       last=$(tail -1 "$E2E_TMP/game.err")
       note "$mb MB: $GAME_END"
       [[ "$GAME_END" == "the game ended with exit code 1;"* ]] || fail "at $mb MB: $GAME_END"
-      [[ "$last" == "pellimore: "?* ]] || fail "at $mb MB: no line saying why: $GAME_END"
+      says_why "$last" || fail "at $mb MB: no line saying why: $GAME_END"
       ! grep -q 'the display went away' "$E2E_TMP/game.err" || fail "at $mb MB: the display is blamed: $GAME_END"
     fi
     mv "$E2E_TMP/game.err" "$E2E_TMP/game.$mb.err"
@@ -906,10 +911,7 @@ case_memory_dialog() {
     if ! game_running; then
       game_end_report
       outcome=$(tail -1 "$E2E_TMP/game.err")
-      # libpulse ends the process itself where an allocation of its own fails (its words, then _exit(1)), as SDL opens
-      # the sound output after the first frame: nothing the game can catch, but still the one line and exit code 1.
-      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] &&
-        [[ "$outcome" == "pellimore: "?* || "$outcome" == "Not enough memory" ]] ||
+      [[ "$GAME_END" == "the game ended with exit code 1;"* ]] && says_why "$outcome" ||
         fail "at $kb KB, at the start: $GAME_END"
       [ "$outcome" != "Not enough memory" ] || note "$kb KB: libpulse ended the game as it opened the sound output"
       unstarted=$((unstarted + 1))
