@@ -167,6 +167,24 @@ no_dialog() {
 }
 dialog_focused() { [ "$(printf 0x%x "$(xdotool getwindowfocus)")" = "$DIALOG_WIN" ]; }
 
+# Reads the caption of a game started with -fps until it shows the full rate. The measured rate covers a whole
+# second; on a busy machine one second may be starved, so the caption is read until a second at the full rate shows
+# (the game then keeps its schedule), and no reading may ever be above it.
+expect_full_rate_caption() {
+  local caption rate readings= deadline=$((20000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME
+  while :; do
+    caption=$(xdotool getwindowname "$GAME_WIN")
+    [[ "$caption" =~ ^"wanted fps: 43 | real fps: "([0-9]+)" | lag: "[0-9]+$ ]] || fail "caption is '$caption'"
+    rate=${BASH_REMATCH[1]}
+    readings+=" $rate"
+    ((rate <= 44)) || fail "real fps is $rate, above the wanted 43 (readings:$readings)"
+    ((rate >= 42)) && break
+    (($(elapsed_ms "$start") < deadline)) || fail "real fps never reached 42 to 44 in $((deadline / 1000)) s (readings:$readings)"
+    sleep 0.5
+  done
+  note "caption: $caption (readings:$readings)"
+}
+
 # Keys go through XTEST to the focused window, as from a keyboard.
 press() { xdotool key --delay 5 "$@"; }
 

@@ -2,6 +2,7 @@
 // that reopens a lost output in the background, and the one conversion of each wave.
 #include "AudioDevice.h"
 
+#include "Classes.h"
 #include "System.h"
 
 #include <SDL.h>
@@ -41,16 +42,6 @@ SDL_AudioFormat SourceFormat(const TWave& W) {
     case 16: return AUDIO_S16LSB;
     default: return AUDIO_S32LSB;
   }
-}
-
-// Whether the SDL running in this process (SDL_GetVersion: the library loaded, not the headers built against) is
-// the release Major.Minor.Patch or a later one.
-bool RunningSdlFrom(int Major, int Minor, int Patch) {
-  SDL_version V;
-  SDL_GetVersion(&V);
-  if (V.major != Major) return V.major > Major;
-  if (V.minor != Minor) return V.minor > Minor;
-  return V.patch >= Patch;
 }
 
 // SDL's PulseAudio driver connects to its server once, as SDL's audio starts, and every output is a stream on that one

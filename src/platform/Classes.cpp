@@ -144,6 +144,14 @@ const char* ReasonOf(const std::exception& E) {
   return dynamic_cast<const std::bad_alloc*>(&E) ? "Out of memory" : E.what();
 }
 
+bool RunningSdlFrom(int Major, int Minor, int Patch) {
+  SDL_version V;
+  SDL_GetVersion(&V);
+  if (V.major != Major) return V.major > Major;
+  if (V.minor != Minor) return V.minor > Minor;
+  return V.patch >= Patch;
+}
+
 std::string SDLError() { return SDLReason(); }
 
 void SaySDLError(std::string_view Doing) { SayLine({Doing, ": ", SDLReason()}); }

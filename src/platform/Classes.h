@@ -78,6 +78,9 @@ const char* ReasonOf(const std::exception& E);
 // opened at 52 MB under ulimit -v crashed the game in the string built from that null. The reason is then the
 // allocation, in SDL's own words, which end the program wherever they are said.
 std::string SDLError();
+// Whether the SDL running in this process (SDL_GetVersion: the library loaded, not the headers built against) is
+// the release Major.Minor.Patch or a later one.
+bool RunningSdlFrom(int Major, int Minor, int Patch);
 // The same, for a failure of SDL's: "pellimore: Doing: " and SDL's own reason.
 void SaySDLError(std::string_view Doing);
 // Takes SDL's error record for the calling thread, with room in it for a reason of 255 bytes, while there is memory:

@@ -1,4 +1,5 @@
 // The window-surface path: frames enlarged by our own loops into the window's own surface, only what changed updated.
+#include "Classes.h"
 #include "Enlarge.h"
 #include "Presenters.h"
 
@@ -36,11 +37,7 @@ private:
 // through it: a pixels pointer changed on the SDL 2 side is not the one SDL 3 draws into or frees (the heap was
 // corrupted by the first frame in a window there), so there a frame is copied into the window as on other paths.
 bool MayLendPixels() {
-  static const bool May = [] {
-    SDL_version Running;
-    SDL_GetVersion(&Running);
-    return Running.major == 2 && (Running.minor < 32 || (Running.minor == 32 && Running.patch < 50));
-  }();
+  static const bool May = !RunningSdlFrom(2, 32, 50);
   return May;
 }
 

@@ -162,25 +162,13 @@ case_play() {
 
 caption_starts() { [[ "$(xdotool getwindowname "$GAME_WIN")" == "$1"* ]]; }
 
-# The measured rate covers a whole second. On a busy machine one second may be starved, so the caption is read
-# until a second at the full rate shows (the game then keeps its schedule), and no reading may ever be above it.
+# The measured rate, read from the caption, reaches the wanted one and never goes above it.
 case_fps() {
   start_x 1024x768
   local t0=$EPOCHREALTIME
   start_game -fps
   sleep_until "$t0" 2200
-  local caption rate readings= deadline=$((20000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME
-  while :; do
-    caption=$(xdotool getwindowname "$GAME_WIN")
-    [[ "$caption" =~ ^"wanted fps: 43 | real fps: "([0-9]+)" | lag: "[0-9]+$ ]] || fail "caption is '$caption'"
-    rate=${BASH_REMATCH[1]}
-    readings+=" $rate"
-    ((rate <= 44)) || fail "real fps is $rate, above the wanted 43 (readings:$readings)"
-    ((rate >= 42)) && break
-    (($(elapsed_ms "$start") < deadline)) || fail "real fps never reached 42 to 44 in $((deadline / 1000)) s (readings:$readings)"
-    sleep 0.5
-  done
-  note "caption: $caption (readings:$readings)"
+  expect_full_rate_caption
 }
 
 # The dialog's place and size on the screen: DLG_X DLG_Y DLG_W DLG_H.

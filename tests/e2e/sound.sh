@@ -25,34 +25,6 @@ HEARD=${4:?path to the recording reader}
 [ -x "$PELLIMORE" ] || fail "no game at $PELLIMORE"
 [ -x "$HEARD" ] || fail "no recording reader at $HEARD"
 
-# Steers at random, and starts the next level or game whenever there is one, until the recording ($1) holds every
-# wave index given after it, heard after $2 ms of recording; gives up after 100 s.
-play_until_heard() {
-  local file=$1 after=$2 start=$EPOCHREALTIME last=$EPOCHREALTIME keys=(Left Up Right Down) missing
-  shift 2
-  while :; do
-    press "${keys[RANDOM % 4]}"
-    sleep 0.$((20 + RANDOM % 30))
-    if (($(elapsed_ms "$last") > 1500)); then
-      last=$EPOCHREALTIME
-      press Return space
-      missing=$(waves_missing "$file" "$after" "$@")
-      [ -z "$missing" ] && return 0
-      (($(elapsed_ms "$start") > 100000)) && fail "not heard in 100 s of play: wave $missing; heard: $(heard_in "$file")"
-    fi
-  done
-}
-
-heard_in() { "$HEARD" "$1" | tr '\n' ';'; }
-
-# The wave indexes among $3... that recording $1 does not hold after $2 ms.
-waves_missing() {
-  local file=$1 after=$2 got
-  shift 2
-  got=$("$HEARD" "$file" | awk -v after="$after" '$(NF - 1) + 0 >= after { print $1 }' | sort -u)
-  for w in "$@"; do grep -qx "$w" <<<"$got" || echo -n "$w "; done
-}
-
 # Milliseconds from exec to the first presented picture of the game, started with the environment given.
 first_picture_ms() {
   local log=$E2E_TMP/frames.$RANDOM exec_at pid

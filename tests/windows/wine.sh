@@ -257,18 +257,7 @@ case_fps() {
   local t0=$EPOCHREALTIME
   start_game -fps
   sleep_until "$t0" 2200
-  local caption rate readings= deadline=$((20000 * E2E_TIME_SCALE)) start=$EPOCHREALTIME
-  while :; do
-    caption=$(xdotool getwindowname "$GAME_WIN")
-    [[ "$caption" =~ ^"wanted fps: 43 | real fps: "([0-9]+)" | lag: "[0-9]+$ ]] || fail "caption is '$caption'"
-    rate=${BASH_REMATCH[1]}
-    readings+=" $rate"
-    ((rate <= 44)) || fail "real fps is $rate, above the wanted 43 (readings:$readings)"
-    ((rate >= 42)) && break
-    (($(elapsed_ms "$start") < deadline)) || fail "real fps never reached 42 to 44 in $((deadline / 1000)) s (readings:$readings)"
-    sleep 0.5
-  done
-  note "caption: $caption (readings:$readings)"
+  expect_full_rate_caption
 }
 
 case_esc() {
@@ -408,27 +397,6 @@ case_console() {
     fail "the console shows for --version: $(cat "$E2E_TMP/console--version.txt")"
 }
 
-# Steers at random, and starts the next level or game whenever there is one, until the recording ($1) holds every
-# wave index given after it; gives up after 100 s.
-play_until_heard() {
-  local file=$1 start=$EPOCHREALTIME last=$EPOCHREALTIME keys=(Left Up Right Down) missing got w
-  shift
-  while :; do
-    press "${keys[RANDOM % 4]}"
-    sleep 0.$((20 + RANDOM % 30))
-    if (($(elapsed_ms "$last") > 1500)); then
-      last=$EPOCHREALTIME
-      press Return space
-      got=$("$HEARD" "$file" | awk '{ print $1 }' | sort -u)
-      missing=
-      for w in "$@"; do grep -qx "$w" <<<"$got" || missing+="$w "; done
-      [ -z "$missing" ] && return 0
-      (($(elapsed_ms "$start") > 100000)) &&
-        fail "not heard in 100 s of play: wave $missing; heard: $("$HEARD" "$file" | tr '\n' ';')"
-    fi
-  done
-}
-
 # The pickups reach a PulseAudio null sink through Wine's WASAPI, and are recognised in its monitor's recording as
 # the stored waves, as on Linux.
 case_sound() {
@@ -439,7 +407,7 @@ case_sound() {
   record_sink "$E2E_TMP/heard.raw"
   start_game
   press space
-  play_until_heard "$E2E_TMP/heard.raw" 0 1
+  play_until_heard "$E2E_TMP/heard.raw" 0 0 1
   note "heard: $("$HEARD" "$E2E_TMP/heard.raw" | tr '\n' ';')"
   grep -q 'no sound output' "$E2E_TMP/game.err" && fail "the game had no sound output: $(cat "$E2E_TMP/game.err")"
   expect_game_running "gone in play"
