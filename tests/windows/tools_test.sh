@@ -40,6 +40,8 @@ EOF
 chmod 755 "$TMP/bin/apt-cache" "$TMP/bin/apt-get"
 ARCH=$(dpkg --print-architecture)
 as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+# The user may not reach into the tree (a clone under a private folder of root's): the script runs from a copy here.
+cp "$ROOT/cmake/deps.sh" "$TMP/deps.sh" && chmod 644 "$TMP/deps.sh"
 [ "$(id -u)" = 0 ] || as_user=()
 
 # Runs deps.sh --if-installable as the Makefile does, as "root" or "user", with the packages after; sets OUT and CODE.
@@ -49,7 +51,7 @@ deps() {
   rm -f "$S/calls" "$S/updated"
   local run=()
   [ "$who" = user ] && run=("${as_user[@]}")
-  OUT=$(PATH="$TMP/bin:$PATH" "${run[@]}" bash "$ROOT/cmake/deps.sh" --if-installable "the Windows cases" "$@" 2>&1)
+  OUT=$(cd "$TMP" && PATH="$TMP/bin:$PATH" "${run[@]}" bash "$TMP/deps.sh" --if-installable "the Windows cases" "$@" 2>&1)
   CODE=$?
   CALLS=$(cat "$S/calls" 2>/dev/null)
 }
